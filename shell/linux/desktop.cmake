@@ -1,0 +1,48 @@
+# Linux desktop integration: the desktop entry and the hicolor icons that `cmake --install` puts in
+# place, and the window icon compiled into the program. Call talvenor_linux_desktop(<target>).
+include_guard(DIRECTORY)
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/config.cmake)
+
+
+# Generates, at build time, a source defining shell_icons::window_icon() from the 128 x 128 emblem
+# and adds it to <target>. Also used by the tests that look at the pixels.
+function(talvenor_embed_window_icon target)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(png "${TALVENOR_CONFIG_DIR}/icons/128x128.png")
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_window_icon.py")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_window_icon.cpp")
+  add_custom_command(OUTPUT "${source}"
+    COMMAND Python3::Interpreter "${script}" "${png}" "${source}"
+    DEPENDS "${png}" "${script}"
+    COMMENT "Embedding the window icon for ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${source}")
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+endfunction()
+
+function(talvenor_linux_desktop target)
+  talvenor_embed_window_icon(${target})
+
+  install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+  # The entry runs the binary by name, found on PATH, so it names whatever file the target builds.
+  set(TALVENOR_DESKTOP_EXEC "$<TARGET_FILE_NAME:${target}>")
+  set(configured "${CMAKE_CURRENT_BINARY_DIR}/${target}_desktop/${TALVENOR_IDENTIFIER}.desktop.in")
+  set(entry "${CMAKE_CURRENT_BINARY_DIR}/${target}_desktop/${TALVENOR_IDENTIFIER}.desktop")
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/talvenor.desktop.in" "${configured}" @ONLY)
+  file(GENERATE OUTPUT "${entry}" INPUT "${configured}")
+  install(FILES "${entry}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+
+  # Each icon file of the package goes into its hicolor size folder, named after the application
+  # identifier, which the entry's Icon key refers to.
+  set(hicolor_icons "32x32.png=32x32" "128x128.png=128x128" "128x128@2x.png=256x256")
+  foreach(pair IN LISTS hicolor_icons)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 file)
+    list(GET pair 1 size)
+    install(FILES "${TALVENOR_CONFIG_DIR}/icons/${file}"
+      DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps"
+      RENAME "${TALVENOR_IDENTIFIER}.png")
+  endforeach()
+endfunction()
