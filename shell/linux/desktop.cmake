@@ -18,7 +18,7 @@ function(talvenor_embed_window_icon target)
     COMMENT "Embedding the window icon for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${source}")
-  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}" "${CMAKE_SOURCE_DIR}/platform/include")
 endfunction()
 
 function(talvenor_linux_desktop target)

@@ -2,16 +2,11 @@
 // window icon needs no file at run time. Defined by a source that shell/linux/desktop.cmake generates.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include "platform/icon.hpp"
 
 namespace shell_icons {
 
-// 8-bit red, green, blue, alpha per pixel, rows top to bottom, no gap between rows.
-struct EmbeddedImage {
-  std::uint32_t width, height;
-  std::span<const std::uint8_t> rgba;
-};
+using EmbeddedImage = platform::EmbeddedImage;
 
 // The 128 x 128 emblem.
 EmbeddedImage window_icon();
