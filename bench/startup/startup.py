@@ -132,7 +132,7 @@ def linux(runs):
 
 def windows(runs):
     exe = os.path.join(ROOT, "build/windows/bin/talvenor-desktop.exe")
-    runtime = os.path.join(ROOT, "build/windows/tests/wine/fake-webview2")
+    runtime = os.path.join(ROOT, "build/windows/fake-webview2")
     for path in (exe, runtime):
         if not os.path.exists(path):
             raise SystemExit(f"{path} is missing: build the windows preset first")

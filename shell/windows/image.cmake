@@ -59,11 +59,17 @@ function(talvenor_windows_image target)
     "$<${msvc}:/MANIFEST:NO>"
   )
 
-  # The MSVC linker leaves the checksum 0 unless told /RELEASE; GNU ld always computes one.
+  # The MSVC linker leaves the checksum 0 unless told /RELEASE; GNU ld always computes one. The COFF
+  # symbol table is stripped after the link, then the header is finished (finish_pe_header.py).
   if(NOT MSVC)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(strip_step)
+    if(CMAKE_STRIP AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      set(strip_step COMMAND "${CMAKE_STRIP}" --strip-all "$<TARGET_FILE:${target}>")
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND Python3::Interpreter "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/clear_pe_checksum.py" "$<TARGET_FILE:${target}>"
+      ${strip_step}
+      COMMAND Python3::Interpreter "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/finish_pe_header.py" "$<TARGET_FILE:${target}>"
       VERBATIM)
   endif()
 endfunction()

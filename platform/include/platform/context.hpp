@@ -2,7 +2,6 @@
 // window icon, access rules and embedded assets. Read-only after construction.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,7 +43,7 @@ struct AppConfig {
 };
 
 struct BuildConfig {
-  std::filesystem::path frontend_dist;
+  std::string frontend_dist;  // UTF-8 path, relative to the configuration directory
   std::optional<std::string> dev_url;
   std::optional<std::string> before_dev_command;
   std::optional<std::string> before_build_command;
@@ -53,9 +52,9 @@ struct BuildConfig {
 
 struct BundleConfig {
   std::vector<std::string> icons;
-  // A web-view runtime shipped with the program, relative to the executable's folder; none means the
-  // runtime installed on the system.
-  std::optional<std::filesystem::path> fixed_webview_runtime;
+  // A web-view runtime shipped with the program, a UTF-8 path relative to the executable's folder;
+  // none means the runtime installed on the system.
+  std::optional<std::string> fixed_webview_runtime;
 };
 
 struct Config {

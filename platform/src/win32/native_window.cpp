@@ -1,0 +1,251 @@
+// The window is created hidden at the system's default position, so that the DPI of the monitor it
+// lands on is known before its size is set; it is shown once its web view has started loading.
+#include "native_window.hpp"
+
+#include <dwmapi.h>
+
+#include "app_theme.hpp"
+#include "window_icon.hpp"
+#include "dpi.hpp"
+#include "webview2/user_data_folder.hpp"
+#include "wide_string.hpp"
+
+namespace platform::win32 {
+namespace {
+
+constexpr wchar_t window_class_name[] = L"PlatformWindow";
+// DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later; ignored elsewhere).
+constexpr DWORD use_immersive_dark_mode = 20;
+
+bool register_window_class(WNDPROC procedure) {
+  static const bool registered = [procedure] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = window_class_name;
+    return RegisterClassExW(&window_class) != 0;
+  }();
+  return registered;
+}
+
+}  // namespace
+
+Win32Window::Win32Window(const detail::NativeWindowSpec& spec, detail::WindowEvents& events)
+    : events_(events),
+      label_(spec.settings.label),
+      min_inner_size_(spec.settings.min_inner_size),
+      max_inner_size_(spec.settings.max_inner_size) {
+  flags_.resizable = spec.settings.resizable;
+  flags_.maximized = spec.settings.maximized;
+}
+
+Result<std::unique_ptr<detail::NativeWindow>> Win32Window::create(const detail::NativeWindowSpec& spec,
+                                                                   detail::WindowEvents& events,
+                                                                   const WebViewEnvironment& environment) {
+  Result<std::optional<std::wstring>> data_folder = prepare_user_data_folder(environment.identifier);
+  if (!data_folder) return data_folder.error();
+  if (!register_window_class(window_procedure)) {
+    return Error("failed to register the window class (error " + std::to_string(GetLastError()) + ")");
+  }
+
+  std::unique_ptr<Win32Window> self(new Win32Window(spec, events));
+  const std::wstring title = to_wide(spec.settings.title);
+  CreateWindowExW(self->ex_style(), window_class_name, title.c_str(), self->style(), CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), self.get());
+  if (self->window_ == nullptr) {
+    return Error("failed to create the window (error " + std::to_string(GetLastError()) + ")");
+  }
+
+  // The client area in logical pixels times the scale of the monitor the default position chose.
+  const LogicalSize& inner = spec.settings.inner_size;
+  const SIZE outer = window_size_for_client(to_physical(inner.width, self->dpi_), to_physical(inner.height, self->dpi_),
+                                            self->style(), self->ex_style(), self->dpi_);
+  SetWindowPos(self->window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  if (spec.icon != nullptr) {
+    self->icon_ = make_window_icon(*spec.icon);
+    if (self->icon_) {
+      SendMessageW(self->window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->icon_.get()));
+      SendMessageW(self->window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_.get()));
+    }
+  }
+  const BOOL dark = apps_use_dark_theme() ? TRUE : FALSE;
+  (void)DwmSetWindowAttribute(self->window_, use_immersive_dark_mode, &dark, sizeof dark);
+
+  WebViewOptions options;
+  options.address = to_wide(spec.address);
+  options.user_data_folder = std::move(data_folder.value());
+  options.runtime_present = environment.runtime_present;
+  Result<std::unique_ptr<WebView>> webview = WebView::create(self->window_, options, environment.apartment);
+  if (!webview) return webview.error();
+  self->webview_ = std::move(webview.value());
+
+  if (spec.settings.visible) (void)self->show();
+  if (spec.settings.visible && spec.settings.focused) (void)self->set_focus();
+  return std::unique_ptr<detail::NativeWindow>(std::move(self));
+}
+
+Win32Window::~Win32Window() {
+  webview_.reset();
+  if (window_ != nullptr) {
+    // Our own teardown, not the user's close: the core is not told.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
+DWORD Win32Window::style() const {
+  DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  if (!flags_.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  return style;
+}
+
+DWORD Win32Window::ex_style() const { return WS_EX_APPWINDOW | WS_EX_WINDOWEDGE; }
+
+// The visible, maximized and minimized bits stay as ShowWindow left them: written here they would
+// mark the window shown without showing it.
+void Win32Window::apply_styles() {
+  constexpr DWORD state_bits = WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE;
+  const DWORD current = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
+  SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>((current & state_bits) | style()));
+  SetWindowLongW(window_, GWL_EXSTYLE, static_cast<LONG>(ex_style()));
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::fill_min_max(MINMAXINFO& info) const {
+  if (min_inner_size_) {
+    const SIZE size = window_size_for_client(to_physical(min_inner_size_->width, dpi_),
+                                             to_physical(min_inner_size_->height, dpi_), style(), ex_style(), dpi_);
+    info.ptMinTrackSize = POINT{size.cx, size.cy};
+  }
+  if (max_inner_size_) {
+    const SIZE size = window_size_for_client(to_physical(max_inner_size_->width, dpi_),
+                                             to_physical(max_inner_size_->height, dpi_), style(), ex_style(), dpi_);
+    info.ptMaxTrackSize = POINT{size.cx, size.cy};
+  }
+}
+
+LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->window_ = window;
+    self->dpi_ = dpi_for_window(window);
+  }
+  // Messages before WM_NCCREATE (WM_GETMINMAXINFO among them) and after our teardown find no window.
+  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return self->handle(message, wparam, lparam);
+}
+
+LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_GETMINMAXINFO:
+      fill_min_max(*reinterpret_cast<MINMAXINFO*>(lparam));
+      return 0;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wparam);
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SIZE:
+      if (wparam == SIZE_MINIMIZED) {
+        flags_.minimized = true;
+      } else {
+        flags_.minimized = false;
+        flags_.maximized = wparam == SIZE_MAXIMIZED;
+        if (webview_) webview_->resize(LOWORD(lparam), HIWORD(lparam));
+      }
+      return 0;
+    case WM_MOVE:
+      if (webview_) webview_->parent_moved();
+      return 0;
+    case WM_DESTROY:
+      destroyed();  // may delete this
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+void Win32Window::destroyed() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  window_ = nullptr;
+  flags_.visible = false;
+  webview_.reset();
+  // The core drops this object in the call: nothing of it may be used afterwards.
+  detail::WindowEvents& events = events_;
+  const std::string label = label_;
+  events.window_destroyed(label);
+}
+
+Status Win32Window::show() {
+  if (window_ == nullptr) return Error("the window is gone");
+  if (flags_.visible) return {};
+  flags_.visible = true;
+  if (flags_.maximized) ShowWindow(window_, SW_SHOWMAXIMIZED);
+  apply_styles();
+  ShowWindow(window_, SW_SHOW);
+  return {};
+}
+
+Status Win32Window::hide() {
+  if (window_ == nullptr) return Error("the window is gone");
+  if (!flags_.visible) return {};
+  flags_.visible = false;
+  ShowWindow(window_, SW_HIDE);
+  return {};
+}
+
+Status Win32Window::set_focus() {
+  if (window_ == nullptr) return Error("the window is gone");
+  const HWND foreground = GetForegroundWindow();
+  if (!flags_.visible || flags_.minimized || foreground == window_) return {};
+  if (SetForegroundWindow(window_)) return {};
+  // Windows grants the foreground to the process that received the last input: a synthetic press and
+  // release of Alt makes this process that one.
+  INPUT inputs[2] = {};
+  const WORD alt_scan_code = static_cast<WORD>(MapVirtualKeyW(VK_MENU, MAPVK_VK_TO_VSC));
+  for (INPUT& input : inputs) {
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_LMENU;
+    input.ki.wScan = alt_scan_code;
+    input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+  }
+  inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof(INPUT));
+  if (SetForegroundWindow(window_)) return {};
+  return Error("the window could not be brought to the foreground");
+}
+
+Status Win32Window::minimize() {
+  if (window_ == nullptr) return Error("the window is gone");
+  flags_.visible = true;  // minimizing shows a hidden window on the task bar
+  ShowWindow(window_, SW_MINIMIZE);
+  return {};
+}
+
+Status Win32Window::maximize() {
+  if (window_ == nullptr) return Error("the window is gone");
+  flags_.visible = true;
+  ShowWindow(window_, SW_MAXIMIZE);
+  return {};
+}
+
+std::string Win32Window::title() const {
+  if (window_ == nullptr) return {};
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(), static_cast<int>(text.size()))));
+  return from_wide(text);
+}
+
+bool Win32Window::is_visible() const { return flags_.visible; }
+
+}  // namespace platform::win32

@@ -1,0 +1,57 @@
+// Waiting for WebView2's asynchronous creations: a completion handler that keeps what it was given,
+// and a wait that dispatches the thread's messages until the handler has fired.
+#pragma once
+
+#include <windows.h>
+
+#include "com_object.hpp"
+#include "../com_ptr.hpp"
+#include "platform/result.hpp"
+
+namespace platform::win32 {
+
+// Implements a WebView2 completion handler whose Invoke is (HRESULT errorCode, Result* result).
+template <class Handler, class Result>
+class Completion final : public ComObject<Handler> {
+ public:
+  static ComPtr<Completion> create() { return ComPtr<Completion>::adopt(new Completion()); }
+
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) override {
+    error_ = errorCode;
+    result_ = ComPtr<Result>::share(result);
+    fired_ = true;
+    return S_OK;
+  }
+
+  bool fired() const { return fired_; }
+  HRESULT error() const { return error_; }
+  const ComPtr<Result>& result() const { return result_; }
+
+ private:
+  Completion() = default;
+
+  bool fired_ = false;
+  HRESULT error_ = E_PENDING;
+  ComPtr<Result> result_;
+};
+
+// Runs the thread's message loop until `fired` returns true. There is no time limit: the runtime's
+// processes answer when they are ready, and the thread stays responsive meanwhile. A WM_QUIT ends the
+// wait with an error and is posted again, so the loop that owns the thread still sees it.
+template <class Fired>
+Status dispatch_until(Fired fired) {
+  MSG message;
+  while (!fired()) {
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return Error("the event loop was told to quit while waiting for WebView2");
+    }
+    if (got == -1) return Error("the message loop failed while waiting for WebView2");
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return {};
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,69 @@
+#include "call_log.hpp"
+
+#include <mutex>
+#include <string>
+
+namespace fake_webview2 {
+namespace {
+
+// The log file, opened on first use for appending; every line is one WriteFile, so a reader in
+// another process sees whole lines as soon as they are written.
+class LogFile {
+ public:
+  static LogFile& instance() {
+    static LogFile file;
+    return file;
+  }
+
+  void append(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(handle_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  }
+
+ private:
+  LogFile() {
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetEnvironmentVariableW(L"TALVENOR_FAKE_WEBVIEW2_LOG", path, MAX_PATH * 4);
+    if (length == 0 || length >= MAX_PATH * 4) return;
+    handle_ = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~LogFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  std::mutex mutex_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+long long unix_time_us() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr unsigned long long ticks_from_1601_to_1970 = 116444736000000000ULL;  // 100 ns ticks
+  return static_cast<long long>((ticks - ticks_from_1601_to_1970) / 10);
+}
+
+CallRecord::CallRecord(std::string_view kind, std::string_view name) {
+  fields_.add("t_us", static_cast<std::int64_t>(unix_time_us())).add(kind, name);
+}
+
+HRESULT CallRecord::finish(HRESULT hr) {
+  fields_.add_hresult("hr", hr);
+  write_line(fields_);
+  return hr;
+}
+
+JsonObject observation(std::string_view name) {
+  JsonObject line;
+  line.add("t_us", static_cast<std::int64_t>(unix_time_us())).add("observation", name);
+  return line;
+}
+
+void write_line(const JsonObject& line) { LogFile::instance().append(line.str() + "\n"); }
+
+}  // namespace fake_webview2

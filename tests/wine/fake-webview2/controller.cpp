@@ -1,0 +1,186 @@
+#include "controller.hpp"
+
+#include <memory>
+
+#include "com_object.hpp"
+#include "event_registry.hpp"
+#include "host_window.hpp"
+#include "surface.hpp"
+#include "web_view.hpp"
+
+namespace fake_webview2 {
+namespace {
+
+using namespace webview2;
+
+// What the runtime answers once the controller is closed.
+const HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+class Controller final : public ComObject<ICoreWebView2Controller> {
+ public:
+  Controller(HWND parent, ComPtr<ICoreWebView2Environment> environment, const ProfileSetup& profile)
+      : ComObject("ICoreWebView2Controller", {IID_IUnknown, ICoreWebView2Controller::iid}),
+        parent_(parent),
+        surface_(std::make_shared<Surface>(parent)),
+        web_view_(make_web_view(std::move(environment), profile, surface_)) {}
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* isVisible) override {
+    CallRecord record("ICoreWebView2Controller.get_IsVisible");
+    if (closed_) return record.finish(closed_error);
+    if (isVisible == nullptr) return record.finish(E_POINTER);
+    *isVisible = visible_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) override {
+    CallRecord record("ICoreWebView2Controller.put_IsVisible");
+    record.flag("isVisible", isVisible);
+    if (closed_) return record.finish(closed_error);
+    visible_ = isVisible != FALSE ? TRUE : FALSE;
+    surface_->set_visible(visible_ != FALSE);
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    CallRecord record("ICoreWebView2Controller.get_Bounds");
+    if (closed_) return record.finish(closed_error);
+    if (bounds == nullptr) return record.finish(E_POINTER);
+    *bounds = bounds_;
+    return record.finish(S_OK);
+  }
+  // Besides the rectangle given, the line carries the parent's client rectangle at that moment,
+  // observed from inside our process, to tell whether the web view fills it.
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    CallRecord record("ICoreWebView2Controller.put_Bounds");
+    record.arg("bounds", bounds).arg("observed_parent_client_rect", client_rect(parent_));
+    if (closed_) return record.finish(closed_error);
+    bounds_ = bounds;
+    surface_->set_bounds(bounds_);
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoomFactor) override {
+    CallRecord record("ICoreWebView2Controller.get_ZoomFactor");
+    if (closed_) return record.finish(closed_error);
+    if (zoomFactor == nullptr) return record.finish(E_POINTER);
+    *zoomFactor = zoom_factor_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoomFactor) override {
+    CallRecord record("ICoreWebView2Controller.put_ZoomFactor");
+    record.arg("zoomFactor", zoomFactor);
+    if (closed_) return record.finish(closed_error);
+    if (!(zoomFactor > 0.0)) return record.finish(E_INVALIDARG);
+    zoom_factor_ = zoomFactor;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double zoomFactor) override {
+    CallRecord record("ICoreWebView2Controller.SetBoundsAndZoomFactor");
+    record.arg("bounds", bounds).arg("zoomFactor", zoomFactor).arg("observed_parent_client_rect", client_rect(parent_));
+    if (closed_) return record.finish(closed_error);
+    if (!(zoomFactor > 0.0)) return record.finish(E_INVALIDARG);
+    bounds_ = bounds;
+    zoom_factor_ = zoomFactor;
+    surface_->set_bounds(bounds_);
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    CallRecord record("ICoreWebView2Controller.MoveFocus");
+    record.arg("reason", static_cast<int>(reason));
+    if (closed_) return record.finish(closed_error);
+    if (surface_->window() != nullptr) SetFocus(surface_->window());
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parentWindow) override {
+    CallRecord record("ICoreWebView2Controller.get_ParentWindow");
+    if (closed_) return record.finish(closed_error);
+    if (parentWindow == nullptr) return record.finish(E_POINTER);
+    *parentWindow = parent_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parentWindow) override {
+    CallRecord record("ICoreWebView2Controller.put_ParentWindow");
+    record.object("parentWindow", parentWindow);
+    if (closed_) return record.finish(closed_error);
+    if (parentWindow == nullptr || !IsWindow(parentWindow)) return record.finish(E_INVALIDARG);
+    parent_ = parentWindow;
+    surface_->set_parent(parent_);
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    CallRecord record("ICoreWebView2Controller.NotifyParentWindowPositionChanged");
+    return record.finish(closed_ ? closed_error : S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    CallRecord record("ICoreWebView2Controller.Close");
+    if (closed_) return record.finish(S_OK);
+    closed_ = true;
+    web_view_->controller_closed();
+    surface_.reset();
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) override {
+    CallRecord record("ICoreWebView2Controller.get_CoreWebView2");
+    if (coreWebView2 == nullptr) return record.finish(E_POINTER);
+    if (closed_) {
+      *coreWebView2 = nullptr;
+      return record.finish(closed_error);
+    }
+    copy_to(web_view_, coreWebView2);
+    return record.finish(S_OK);
+  }
+
+  // Event registrations, in vtable order.
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* eventHandler,
+                                                  EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2Controller.add_ZoomFactorChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2Controller.remove_ZoomFactorChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* eventHandler,
+                                                   EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2Controller.add_MoveFocusRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2Controller.remove_MoveFocusRequested", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
+                                         EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2Controller.add_GotFocus", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2Controller.remove_GotFocus", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
+                                          EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2Controller.add_LostFocus", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2Controller.remove_LostFocus", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2Controller.add_AcceleratorKeyPressed", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2Controller.remove_AcceleratorKeyPressed", token);
+  }
+
+ private:
+  HWND parent_;
+  std::shared_ptr<Surface> surface_;
+  ComPtr<WebViewObject> web_view_;
+  EventRegistry events_;
+  RECT bounds_{};
+  BOOL visible_ = TRUE;
+  double zoom_factor_ = 1.0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+ComPtr<ICoreWebView2Controller> make_controller(HWND parent, ComPtr<ICoreWebView2Environment> environment,
+                                                const ProfileSetup& profile) {
+  write_line(observe_host_window(parent));
+  return ComPtr<ICoreWebView2Controller>::adopt(new Controller(parent, std::move(environment), profile));
+}
+
+}  // namespace fake_webview2

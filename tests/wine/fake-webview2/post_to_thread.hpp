@@ -1,0 +1,13 @@
+// Runs a callback later on the thread that asked for it, through a hidden message-only window of
+// that thread, the way the runtime completes its asynchronous calls: the caller must pump messages.
+#pragma once
+
+#include <functional>
+
+namespace fake_webview2 {
+
+// Queues `work` behind the messages already waiting on the calling thread; false when the thread's
+// hidden window could not be created or the message not posted (then `work` never runs).
+bool post_to_calling_thread(std::function<void()> work);
+
+}  // namespace fake_webview2

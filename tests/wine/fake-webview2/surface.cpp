@@ -1,0 +1,84 @@
+#include "surface.hpp"
+
+#include <iterator>
+
+namespace fake_webview2 {
+namespace {
+
+constexpr wchar_t window_class[] = L"TalvenorFakeWebView2Surface";
+constexpr wchar_t caption[] = L"Talvenor test stand-in for the WebView2 runtime: no page is rendered.\r\nAddress: ";
+
+LRESULT CALLBACK surface_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    const HBRUSH background = CreateSolidBrush(RGB(0xF4, 0xF1, 0xE8));
+    FillRect(dc, &client, background);
+    DeleteObject(background);
+    wchar_t text[2048];
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    SetBkMode(dc, TRANSPARENT);
+    InflateRect(&client, -16, -16);
+    DrawTextW(dc, text, -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HINSTANCE this_module() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&surface_window_proc), &module);
+  return module;
+}
+
+bool register_class() {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = surface_window_proc;
+  cls.hInstance = this_module();
+  cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  cls.lpszClassName = window_class;
+  return RegisterClassExW(&cls) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+Surface::Surface(HWND parent) {
+  static const bool registered = register_class();
+  if (!registered) return;
+  // Visible and empty until the first bounds arrive, as the runtime's own child window starts.
+  window_ = CreateWindowExW(0, window_class, caption, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+                            nullptr, this_module(), nullptr);
+}
+
+Surface::~Surface() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void Surface::set_bounds(const RECT& bounds) {
+  if (window_ == nullptr) return;
+  SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Surface::set_visible(bool visible) {
+  if (window_ != nullptr) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Surface::show_address(std::wstring_view address) {
+  if (window_ == nullptr) return;
+  std::wstring text = caption;
+  text += address;
+  SetWindowTextW(window_, text.c_str());
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Surface::set_parent(HWND parent) {
+  if (window_ != nullptr) SetParent(window_, parent);
+}
+
+}  // namespace fake_webview2

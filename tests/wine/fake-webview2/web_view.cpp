@@ -1,0 +1,474 @@
+#include "web_view.hpp"
+
+#include <string>
+
+#include "com_object.hpp"
+#include "event_registry.hpp"
+#include "settings.hpp"
+
+namespace fake_webview2 {
+namespace {
+
+using namespace webview2;
+
+// What the runtime answers once the web view's controller is closed.
+const HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+class WebView final : public ComObject<WebViewObject> {
+ public:
+  WebView(ComPtr<ICoreWebView2Environment> environment, const ProfileSetup& profile, std::shared_ptr<Surface> surface)
+      : ComObject("ICoreWebView2",
+                  {IID_IUnknown, ICoreWebView2::iid, ICoreWebView2_2::iid, ICoreWebView2_3::iid, ICoreWebView2_4::iid,
+                   ICoreWebView2_5::iid, ICoreWebView2_6::iid, ICoreWebView2_7::iid, ICoreWebView2_8::iid,
+                   ICoreWebView2_9::iid, ICoreWebView2_10::iid, ICoreWebView2_11::iid, ICoreWebView2_12::iid,
+                   ICoreWebView2_13::iid}),
+        environment_(std::move(environment)),
+        settings_(make_settings()),
+        profile_(make_profile(profile)),
+        surface_(surface) {}
+
+  void controller_closed() override { closed_ = true; }
+
+  // ICoreWebView2: the slots the shell's web-view creation uses
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    CallRecord record("ICoreWebView2.get_Settings");
+    if (closed_) return record.finish(closed_error);
+    if (settings == nullptr) return record.finish(E_POINTER);
+    copy_to(settings_, settings);
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    CallRecord record("ICoreWebView2.get_Source");
+    if (closed_) return record.finish(closed_error);
+    return record.finish(copy_to_caller(source_, uri));
+  }
+  // Records the address and shows it; the stand-in loads nothing and raises no navigation events.
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    CallRecord record("ICoreWebView2.Navigate");
+    record.arg("uri", uri);
+    if (closed_) return record.finish(closed_error);
+    if (uri == nullptr || *uri == L'\0') return record.finish(E_INVALIDARG);
+    source_ = uri;
+    if (const auto surface = surface_.lock()) surface->show_address(source_);
+    return record.finish(S_OK);
+  }
+
+  // ICoreWebView2_2
+  HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override {
+    CallRecord record("ICoreWebView2_2.get_Environment");
+    if (closed_) return record.finish(closed_error);
+    if (environment == nullptr) return record.finish(E_POINTER);
+    copy_to(environment_, environment);
+    return record.finish(S_OK);
+  }
+
+  // ICoreWebView2_13
+  HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** value) override {
+    CallRecord record("ICoreWebView2_13.get_Profile");
+    if (closed_) return record.finish(closed_error);
+    if (value == nullptr) return record.finish(E_POINTER);
+    copy_to(profile_, value);
+    return record.finish(S_OK);
+  }
+
+  // Event registrations, and the slots the stand-in does not implement (yet), in vtable order.
+  // ICoreWebView2
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override {
+    return CallRecord("ICoreWebView2.NavigateToString").arg("htmlContent", htmlContent).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
+                                                   EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_NavigationStarting", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_NavigationStarting", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* eventHandler,
+                                               EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_ContentLoading", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_ContentLoading", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler,
+                                              EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_SourceChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_SourceChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* eventHandler,
+                                               EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_HistoryChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_HistoryChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                    EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_NavigationCompleted", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_NavigationCompleted", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
+                                                        EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_FrameNavigationStarting", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_FrameNavigationStarting", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                         EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_FrameNavigationCompleted", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_FrameNavigationCompleted", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* eventHandler,
+                                                    EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_ScriptDialogOpening", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_ScriptDialogOpening", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* eventHandler,
+                                                    EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_PermissionRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_PermissionRequested", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                              EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_ProcessFailed", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_ProcessFailed", token);
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2.AddScriptToExecuteOnDocumentCreated")
+        .arg("javaScript", javaScript)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override {
+    return CallRecord("ICoreWebView2.RemoveScriptToExecuteOnDocumentCreated").arg("id", id).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2.ExecuteScript")
+        .arg("javaScript", javaScript)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat,
+                                           ::IStream* imageStream,
+                                           ICoreWebView2CapturePreviewCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2.CapturePreview")
+        .arg("imageFormat", static_cast<int>(imageFormat))
+        .object("imageStream", imageStream)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE Reload() override { return CallRecord("ICoreWebView2.Reload").finish(E_NOTIMPL); }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR webMessageAsJson) override {
+    return CallRecord("ICoreWebView2.PostWebMessageAsJson").arg("webMessageAsJson", webMessageAsJson).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR webMessageAsString) override {
+    return CallRecord("ICoreWebView2.PostWebMessageAsString")
+        .arg("webMessageAsString", webMessageAsString)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_WebMessageReceived", handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_WebMessageReceived", token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR parametersAsJson,
+                             ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2.CallDevToolsProtocolMethod")
+        .arg("methodName", methodName)
+        .arg("parametersAsJson", parametersAsJson)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* /*value*/) override {
+    return CallRecord("ICoreWebView2.get_BrowserProcessId").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* /*canGoBack*/) override {
+    return CallRecord("ICoreWebView2.get_CanGoBack").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* /*canGoForward*/) override {
+    return CallRecord("ICoreWebView2.get_CanGoForward").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE GoBack() override { return CallRecord("ICoreWebView2.GoBack").finish(E_NOTIMPL); }
+  HRESULT STDMETHODCALLTYPE GoForward() override { return CallRecord("ICoreWebView2.GoForward").finish(E_NOTIMPL); }
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+      LPCWSTR eventName, ICoreWebView2DevToolsProtocolEventReceiver** /*receiver*/) override {
+    return CallRecord("ICoreWebView2.GetDevToolsProtocolEventReceiver").arg("eventName", eventName).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE Stop() override { return CallRecord("ICoreWebView2.Stop").finish(E_NOTIMPL); }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* eventHandler,
+                                                   EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_NewWindowRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_NewWindowRequested", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_DocumentTitleChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_DocumentTitleChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* /*title*/) override {
+    return CallRecord("ICoreWebView2.get_DocumentTitle").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, ::tagVARIANT* object_) override {
+    return CallRecord("ICoreWebView2.AddHostObjectToScript")
+        .arg("name", name)
+        .object("object", object_)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR name) override {
+    return CallRecord("ICoreWebView2.RemoveHostObjectFromScript").arg("name", name).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
+    return CallRecord("ICoreWebView2.OpenDevToolsWindow").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_ContainsFullScreenElementChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_ContainsFullScreenElementChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* /*containsFullScreenElement*/) override {
+    return CallRecord("ICoreWebView2.get_ContainsFullScreenElement").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_WebResourceRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_WebResourceRequested", token);
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override {
+    return CallRecord("ICoreWebView2.AddWebResourceRequestedFilter")
+        .arg("uri", uri)
+        .arg("resourceContext", static_cast<int>(resourceContext))
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE
+  RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override {
+    return CallRecord("ICoreWebView2.RemoveWebResourceRequestedFilter")
+        .arg("uri", uri)
+        .arg("resourceContext", static_cast<int>(resourceContext))
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2.add_WindowCloseRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2.remove_WindowCloseRequested", token);
+  }
+  // ICoreWebView2_2
+  HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
+      ICoreWebView2WebResourceResponseReceivedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_2.add_WebResourceResponseReceived", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_2.remove_WebResourceResponseReceived", token);
+  }
+  HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) override {
+    return CallRecord("ICoreWebView2_2.NavigateWithWebResourceRequest").object("request", request).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* eventHandler,
+                                                 EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_2.add_DOMContentLoaded", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_2.remove_DOMContentLoaded", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager** /*cookieManager*/) override {
+    return CallRecord("ICoreWebView2_2.get_CookieManager").finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_3
+  HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2_3.TrySuspend").object("handler", handler).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE Resume() override { return CallRecord("ICoreWebView2_3.Resume").finish(E_NOTIMPL); }
+  HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* /*isSuspended*/) override {
+    return CallRecord("ICoreWebView2_3.get_IsSuspended").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(
+      LPCWSTR hostName, LPCWSTR folderPath, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) override {
+    return CallRecord("ICoreWebView2_3.SetVirtualHostNameToFolderMapping")
+        .arg("hostName", hostName)
+        .arg("folderPath", folderPath)
+        .arg("accessKind", static_cast<int>(accessKind))
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) override {
+    return CallRecord("ICoreWebView2_3.ClearVirtualHostNameToFolderMapping")
+        .arg("hostName", hostName)
+        .finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_4
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* eventHandler,
+                                             EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_4.add_FrameCreated", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_4.remove_FrameCreated", token);
+  }
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* eventHandler,
+                                                 EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_4.add_DownloadStarting", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_4.remove_DownloadStarting", token);
+  }
+  // ICoreWebView2_5
+  HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
+      ICoreWebView2ClientCertificateRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_5.add_ClientCertificateRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_5.remove_ClientCertificateRequested", token);
+  }
+  // ICoreWebView2_6
+  HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() override {
+    return CallRecord("ICoreWebView2_6.OpenTaskManagerWindow").finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_7
+  HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR ResultFilePath, ICoreWebView2PrintSettings* printSettings,
+                                       ICoreWebView2PrintToPdfCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2_7.PrintToPdf")
+        .arg("ResultFilePath", ResultFilePath)
+        .object("printSettings", printSettings)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_8
+  HRESULT STDMETHODCALLTYPE add_IsMutedChanged(ICoreWebView2IsMutedChangedEventHandler* eventHandler,
+                                               EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_8.add_IsMutedChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_8.remove_IsMutedChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* /*value*/) override {
+    return CallRecord("ICoreWebView2_8.get_IsMuted").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL value) override {
+    return CallRecord("ICoreWebView2_8.put_IsMuted").flag("value", value).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(
+      ICoreWebView2IsDocumentPlayingAudioChangedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_8.add_IsDocumentPlayingAudioChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_IsDocumentPlayingAudioChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_8.remove_IsDocumentPlayingAudioChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* /*value*/) override {
+    return CallRecord("ICoreWebView2_8.get_IsDocumentPlayingAudio").finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_9
+  HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(
+      ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler* handler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_9.add_IsDefaultDownloadDialogOpenChanged", handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_9.remove_IsDefaultDownloadDialogOpenChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* /*value*/) override {
+    return CallRecord("ICoreWebView2_9.get_IsDefaultDownloadDialogOpen").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() override {
+    return CallRecord("ICoreWebView2_9.OpenDefaultDownloadDialog").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() override {
+    return CallRecord("ICoreWebView2_9.CloseDefaultDownloadDialog").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_DefaultDownloadDialogCornerAlignment(COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT* /*value*/) override {
+    return CallRecord("ICoreWebView2_9.get_DefaultDownloadDialogCornerAlignment").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE
+  put_DefaultDownloadDialogCornerAlignment(COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT value) override {
+    return CallRecord("ICoreWebView2_9.put_DefaultDownloadDialogCornerAlignment")
+        .arg("value", static_cast<int>(value))
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* /*value*/) override {
+    return CallRecord("ICoreWebView2_9.get_DefaultDownloadDialogMargin").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT value) override {
+    return CallRecord("ICoreWebView2_9.put_DefaultDownloadDialogMargin").arg("value", value).finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_10
+  HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+      ICoreWebView2BasicAuthenticationRequestedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_10.add_BasicAuthenticationRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BasicAuthenticationRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_10.remove_BasicAuthenticationRequested", token);
+  }
+  // ICoreWebView2_11
+  HRESULT STDMETHODCALLTYPE
+  CallDevToolsProtocolMethodForSession(LPCWSTR sessionId, LPCWSTR methodName, LPCWSTR parametersAsJson,
+                                       ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2_11.CallDevToolsProtocolMethodForSession")
+        .arg("sessionId", sessionId)
+        .arg("methodName", methodName)
+        .arg("parametersAsJson", parametersAsJson)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_11.add_ContextMenuRequested", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_11.remove_ContextMenuRequested", token);
+  }
+  // ICoreWebView2_12
+  HRESULT STDMETHODCALLTYPE add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler* eventHandler,
+                                                     EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_12.add_StatusBarTextChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_12.remove_StatusBarTextChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* /*value*/) override {
+    return CallRecord("ICoreWebView2_12.get_StatusBarText").finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_13
+
+ private:
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Settings9> settings_;
+  ComPtr<ICoreWebView2Profile> profile_;
+  std::weak_ptr<Surface> surface_;  // the controller's; gone once it is closed
+  EventRegistry events_;
+  std::wstring source_ = L"about:blank";
+  bool closed_ = false;
+};
+
+}  // namespace
+
+ComPtr<WebViewObject> make_web_view(ComPtr<ICoreWebView2Environment> environment, const ProfileSetup& profile,
+                                    std::shared_ptr<Surface> surface) {
+  return ComPtr<WebViewObject>::adopt(new WebView(std::move(environment), profile, std::move(surface)));
+}
+
+}  // namespace fake_webview2

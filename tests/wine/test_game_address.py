@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""The game address of the Windows build under Wine: the built-in address when TALVENOR_GAME_URL is
+unset, the parser's serialisation of the value when it is set, and exit code 101 with the exact
+message on standard error, with no window and no web view, for values that cannot be used.
+
+TALVENOR_EXPECTED_BUILT_IN_ADDRESS is the address the build configures (shell/config).
+"""
+
+import os
+import re
+import unittest
+
+import wine_session
+
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+
+# The value of TALVENOR_GAME_URL, and the first line the program writes to standard error.
+REFUSED = [
+    ("", "invalid game url: RelativeUrlWithoutBase"),
+    ("example.com/play/", "invalid game url: RelativeUrlWithoutBase"),
+    ("http://", "invalid game url: EmptyHost"),
+    ("http://example.com:70000/", "invalid game url: InvalidPort"),
+    ("data:text/html,hi",
+     "Failed to setup app: error encountered during setup hook: invalid window url: data URLs are not supported"),
+]
+
+# The second line of every fatal message: where in our source it was raised.
+SOURCE_LOCATION = re.compile(r"^  at \S+:\d+$")
+
+# Values the program accepts, and the address the web view is sent to (None: the variable is unset).
+ACCEPTED = [
+    (None, os.environ.get("TALVENOR_EXPECTED_BUILT_IN_ADDRESS")),
+    ("  HTTPS://Game.EXAMPLE:443/play/../play/?level=2  ", "https://game.example/play/?level=2"),
+]
+
+
+class GameAddressTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_accepted_values_are_navigated_to(self):
+        self.assertTrue(ACCEPTED[0][1], "TALVENOR_EXPECTED_BUILT_IN_ADDRESS is not set")
+        for value, address in ACCEPTED:
+            with self.subTest(game_url=value), self.session.start(value) as run:
+                navigations = run.wait_for("ICoreWebView2.Navigate call",
+                                           lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+                self.assertEqual([n["uri"] for n in navigations], [address])
+                windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+                run.close_window(windows[0])
+                self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
+                self.assertEqual(run.stderr_lines(), [])
+
+    def test_refused_values_exit_101_with_their_message_and_no_window(self):
+        for value, message in REFUSED:
+            with self.subTest(game_url=value), self.session.start(value) as run:
+                code = run.watch_until_exit(EXIT_TIMEOUT)
+                lines = run.stderr_lines()
+                self.assertEqual(code, 101, f"stderr: {lines}")
+                self.assertEqual(lines[:1], [message])
+                self.assertEqual(len(lines), 2, f"message and source location only: {lines}")
+                self.assertRegex(lines[1], SOURCE_LOCATION)
+                self.assertEqual(run.windows_seen, set(), "an X window titled Talvenor appeared")
+                self.assertEqual(run.log(), [], "the web-view runtime was started")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The main window of the Windows build under Wine, at the system DPI of the prefix it runs in
+(TALVENOR_WINE_DPI: 96 or 144): title, client-area size, minimum track size, the web view filling
+the client area, navigation to TALVENOR_GAME_URL, and exit code 0 when the window is closed the way
+a user closes it.
+
+Sizes are checked twice: on the X window Wine maps our window to (without a window manager Wine
+leaves the frame to one, so the X window is the client area), and in what the stand-in WebView2
+runtime observed from inside the process (GetClientRect, WM_GETMINMAXINFO, GetDpiForWindow) and
+received (put_Bounds).
+"""
+
+import os
+import unittest
+
+import wine_session
+
+LOGICAL_SIZE = (1280, 800)
+LOGICAL_MINIMUM = (960, 600)
+GAME_URL = "http://127.0.0.1:8123/play/index.html?level=3"
+
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+
+
+def size_of(rect):
+    return rect["right"] - rect["left"], rect["bottom"] - rect["top"]
+
+
+def scaled(size, dpi):
+    return tuple(round(v * dpi / 96) for v in size)
+
+
+class MainWindowTest(unittest.TestCase):
+    """One start of the .exe with TALVENOR_GAME_URL set, observed until the user closes the window."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dpi = int(os.environ.get("TALVENOR_WINE_DPI", "96"))
+        cls.session = wine_session.WineSession()
+        try:
+            run = cls.session.start(GAME_URL)
+            cls.run_ = run
+            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+            run.wait_for("ICoreWebView2Controller.put_Bounds call",
+                         lambda: run.calls("ICoreWebView2Controller.put_Bounds"), START_TIMEOUT)
+            cls.windows = windows
+            cls.x_geometry = run.geometry(windows[0])
+            run.close_window(windows[0])
+            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+            cls.log = run.log()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def host_window(self):
+        observed = [entry for entry in self.log if entry.get("observation") == "HostWindow"]
+        self.assertEqual(len(observed), 1, "one controller creation, observed once")
+        return observed[0]
+
+    def calls(self, name):
+        return [entry for entry in self.log if entry.get("call") == name]
+
+    def test_one_window_titled_talvenor(self):
+        self.assertEqual(len(self.run_.windows_seen), 1, f"X windows titled Talvenor: {self.run_.windows_seen}")
+        self.assertEqual(self.host_window()["top_level"]["title"], "Talvenor")
+
+    def test_system_dpi_applies(self):
+        host = self.host_window()
+        self.assertEqual(host["top_level"]["dpi"], self.dpi,
+                         f"GetDpiForWindow; the prefix's LogPixels should make it {self.dpi}")
+        self.assertEqual(host["parent"]["dpi"], self.dpi)
+
+    def test_client_area_is_the_logical_size_scaled(self):
+        expected = scaled(LOGICAL_SIZE, self.dpi)
+        self.assertEqual(size_of(self.host_window()["top_level"]["client_rect"]), expected, "GetClientRect")
+        self.assertEqual(self.x_geometry, expected, "the X window Wine maps the client area to")
+
+    def test_minimum_track_size_is_the_logical_minimum_scaled(self):
+        host = self.host_window()
+        top = host["top_level"]
+        # WM_GETMINMAXINFO sizes are whole-window sizes: take off the frame the window has now.
+        frame_width = size_of(top["window_rect"])[0] - size_of(top["client_rect"])[0]
+        frame_height = size_of(top["window_rect"])[1] - size_of(top["client_rect"])[1]
+        minimum = host["top_level_WM_GETMINMAXINFO"]["ptMinTrackSize"]
+        self.assertEqual((minimum["x"] - frame_width, minimum["y"] - frame_height), scaled(LOGICAL_MINIMUM, self.dpi),
+                         f"ptMinTrackSize {minimum}, frame {frame_width} x {frame_height}")
+
+    def test_web_view_fills_the_client_area(self):
+        bounds = self.calls("ICoreWebView2Controller.put_Bounds")
+        self.assertTrue(bounds, "put_Bounds was never called")
+        last = bounds[-1]
+        self.assertEqual(last["bounds"], last["observed_parent_client_rect"])
+        self.assertEqual((last["bounds"]["left"], last["bounds"]["top"]), (0, 0))
+        self.assertEqual(size_of(last["bounds"]), scaled(LOGICAL_SIZE, self.dpi))
+        parent_client = size_of(self.host_window()["parent"]["client_rect"])
+        self.assertEqual(parent_client, scaled(LOGICAL_SIZE, self.dpi), "the host child fills the client area")
+
+    def test_controller_is_made_with_options_in_the_default_profile(self):
+        made = self.calls("ICoreWebView2Environment10.CreateCoreWebView2ControllerWithOptions")
+        self.assertEqual(len(made), 1, [e.get("call") for e in self.log])
+        self.assertEqual(made[0]["hr"], "0x00000000")
+        self.assertEqual(made[0]["options"], {"ProfileName": "", "IsInPrivateModeEnabled": False})
+
+    def test_navigates_to_the_game_url(self):
+        navigations = self.calls("ICoreWebView2.Navigate")
+        self.assertEqual([n["uri"] for n in navigations], [GAME_URL])
+        self.assertEqual(navigations[0]["hr"], "0x00000000")
+
+    def test_closing_the_window_exits_with_0(self):
+        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+        self.assertEqual(self.run_.stderr_lines(), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,304 @@
+"""Runs the Windows build of the shell under Wine for the tests: a private Xvfb display, a private
+WINEPREFIX, the stand-in WebView2 runtime and its call log, and closing the window as a user would.
+
+Configuration comes from the environment that ctest sets (see CMakeLists.txt):
+  TALVENOR_WINDOWS_EXE          the talvenor-desktop.exe to run
+  TALVENOR_FAKE_WEBVIEW2_FOLDER the stand-in runtime folder (holds EBWebView/x64/EmbeddedBrowserWebView.dll)
+  TALVENOR_WINE_PREFIX          the prefix prepared by prepare_prefixes.py
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+# Wine's loader is started directly: the Debian `wine` wrapper prints its own advice on stderr.
+WINE64_CANDIDATES = ["wine64", "/usr/lib/wine/wine64", "/usr/lib/x86_64-linux-gnu/wine/wine64"]
+WINESERVER_CANDIDATES = ["wineserver", "/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver",
+                         "/usr/lib/x86_64-linux-gnu/wine/wineserver"]
+
+# Large enough for the window at 150 % scaling and its frame.
+SCREEN = "2560x1600x24"
+
+# Wine's own diagnostics, which can appear on the program's standard error even with WINEDEBUG=-all.
+WINE_NOISE = [re.compile(p) for p in (
+    r"^([0-9a-f]{4}:)?(fixme|err|warn|trace)(:|\b)",
+    r"^wine: ",
+    r"^Wine ",
+)]
+
+WINDOW_TITLE = "Talvenor"
+
+
+class SetupError(Exception):
+    """A tool or an input the tests need is missing: the test fails with this message."""
+
+
+def find_tool(candidates, purpose, package):
+    for candidate in candidates:
+        found = shutil.which(candidate) if os.sep not in candidate else (
+            candidate if os.access(candidate, os.X_OK) else None)
+        if found:
+            return found
+    raise SetupError(f"{purpose} not found (tried {', '.join(candidates)}); install the Debian package "
+                     f"'{package}' (scripts/setup does)")
+
+
+def required_path(variable, what):
+    value = os.environ.get(variable)
+    if not value:
+        raise SetupError(f"{variable} is not set: run the Wine tests through ctest in the Linux build")
+    if not os.path.exists(value):
+        raise SetupError(f"{what} not found at {value}: build the Windows preset first "
+                         f"(cmake --preset windows && cmake --build --preset windows)")
+    return value
+
+
+def windows_path(unix_path):
+    """The path as the Windows program sees it: Wine maps drive Z: to the Unix root."""
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+def wine_environment(prefix, display):
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith(("WEBVIEW2_", "TALVENOR_GAME_URL", "WINE"))}
+    env.update({
+        "WINEPREFIX": prefix,
+        "WINEDEBUG": "-all",
+        # No Mono or Gecko installer prompts, no desktop menu entries.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+        "DISPLAY": display,
+    })
+    return env
+
+
+class Xvfb:
+    """A private X server on a display number it picks itself (-displayfd), so runs never collide."""
+
+    def __init__(self):
+        binary = find_tool(["Xvfb"], "Xvfb", "xvfb")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            [binary, "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    self.stop()
+                    raise SetupError("Xvfb exited before it reported its display number")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class X11:
+    """The few Xlib calls the tests need that xdotool does not offer (a WM_DELETE_WINDOW message)."""
+
+    CLIENT_MESSAGE = 33
+
+    class _ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    def __init__(self):
+        name = ctypes.util.find_library("X11") or "libX11.so.6"
+        try:
+            self.lib = ctypes.CDLL(name)
+        except OSError as error:
+            raise SetupError(f"libX11 not found ({error}); install the Debian package 'libx11-6'")
+        lib = self.lib
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XSendEvent.restype = ctypes.c_int
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    def send_delete_window(self, display, window):
+        """What a window manager sends when the user clicks the close box (ICCCM WM_DELETE_WINDOW)."""
+        connection = self.lib.XOpenDisplay(display.encode())
+        if not connection:
+            raise SetupError(f"cannot open X display {display}")
+        try:
+            event = self._ClientMessage()
+            event.type = self.CLIENT_MESSAGE
+            event.window = window
+            event.message_type = self.lib.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+            event.format = 32
+            event.data[0] = self.lib.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+            event.data[1] = 0  # CurrentTime
+            padded = (ctypes.c_long * 24)()  # an XEvent is a union padded to 24 longs
+            ctypes.memmove(padded, ctypes.byref(event), ctypes.sizeof(event))
+            if not self.lib.XSendEvent(connection, window, 0, 0, padded):
+                raise AssertionError("XSendEvent refused the WM_DELETE_WINDOW message")
+            self.lib.XFlush(connection)
+        finally:
+            self.lib.XCloseDisplay(connection)
+
+
+class Run:
+    """One start of the .exe: its process, its call log and its standard error."""
+
+    def __init__(self, session, game_url):
+        self.session = session
+        self.folder = tempfile.mkdtemp(prefix="run-", dir=session.work)
+        self.log_path = os.path.join(self.folder, "webview2-calls.jsonl")
+        self.stderr_path = os.path.join(self.folder, "stderr.txt")
+        env = dict(session.env)
+        env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = windows_path(session.runtime_folder)
+        env["TALVENOR_FAKE_WEBVIEW2_LOG"] = windows_path(self.log_path)
+        if game_url is not None:
+            env["TALVENOR_GAME_URL"] = game_url
+        self.started = time.monotonic()
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen([session.wine64, session.exe], cwd=self.folder, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+        self.windows_seen = set()
+
+    # Used as `with session.start(...) as run:` the process is ended however the block leaves.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    # --- the process -------------------------------------------------------------------------------
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"talvenor-desktop.exe still running after {timeout} s; "
+                                 f"calls so far: {self.call_names()}")
+
+    def stderr_lines(self):
+        """The program's own lines on standard error, Wine's diagnostics left out."""
+        with open(self.stderr_path, "rb") as f:
+            text = f.read().decode("utf-8", errors="replace")
+        return [line for line in text.splitlines() if not any(p.search(line) for p in WINE_NOISE)]
+
+    # --- the stand-in runtime's log ----------------------------------------------------------------
+
+    def log(self):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.endswith("\n")]
+
+    def calls(self, name):
+        return [entry for entry in self.log() if entry.get("call") == name]
+
+    def observations(self, name):
+        return [entry for entry in self.log() if entry.get("observation") == name]
+
+    def call_names(self):
+        return [entry.get("call") or entry.get("callback") or entry.get("observation") for entry in self.log()]
+
+    # --- X windows ---------------------------------------------------------------------------------
+
+    def find_windows(self):
+        found = self.session.xdotool("search", "--name", f"^{WINDOW_TITLE}$", check=False)
+        windows = [int(line) for line in found.split()]
+        self.windows_seen.update(windows)
+        return windows
+
+    def geometry(self, window):
+        text = self.session.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in text.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def wait_for(self, what, condition, timeout):
+        """Polls `condition` until it returns something true; fails if the process ends first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.find_windows()
+            result = condition()
+            if result:
+                return result
+            if self.process.poll() is not None:
+                raise AssertionError(f"talvenor-desktop.exe exited with {self.process.returncode} while waiting "
+                                     f"for {what}; stderr: {self.stderr_lines()}; calls: {self.call_names()}")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} after {timeout} s; calls: {self.call_names()}")
+            time.sleep(0.05)
+
+    def watch_until_exit(self, timeout):
+        """Waits for the process to end while noting every window titled Talvenor that appears."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None:
+            self.find_windows()
+            if time.monotonic() > deadline:
+                raise AssertionError(f"talvenor-desktop.exe still running after {timeout} s; "
+                                     f"calls: {self.call_names()}")
+            time.sleep(0.02)
+        return self.process.returncode
+
+    def close_window(self, window):
+        self.session.x11.send_delete_window(self.session.display.display, window)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class WineSession:
+    """Xvfb, the prefix's environment and the inputs, for the runs of one test program."""
+
+    def __init__(self):
+        self.wine64 = find_tool(WINE64_CANDIDATES, "Wine (64-bit loader wine64)", "wine64")
+        self.wineserver = find_tool(WINESERVER_CANDIDATES, "wineserver", "wine64")
+        self.xdotool_binary = find_tool(["xdotool"], "xdotool", "xdotool")
+        self.exe = required_path("TALVENOR_WINDOWS_EXE", "talvenor-desktop.exe")
+        self.runtime_folder = required_path("TALVENOR_FAKE_WEBVIEW2_FOLDER", "the stand-in WebView2 runtime folder")
+        dll = os.path.join(self.runtime_folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+        if not os.path.exists(dll):
+            raise SetupError(f"the stand-in runtime's {dll} is missing: build the Windows preset first")
+        self.prefix = required_path("TALVENOR_WINE_PREFIX", "the Wine prefix (made by the wine.prefixes fixture)")
+        self.x11 = X11()
+        self.display = Xvfb()
+        self.env = wine_environment(self.prefix, self.display.display)
+        self.work = tempfile.mkdtemp(prefix="talvenor-wine-")
+        self.runs = []
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run([self.xdotool_binary, *args], env={**os.environ, "DISPLAY": self.display.display},
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def start(self, game_url):
+        """Starts the .exe; game_url None leaves TALVENOR_GAME_URL unset."""
+        run = Run(self, game_url)
+        self.runs.append(run)
+        return run
+
+    def close(self):
+        for run in self.runs:
+            run.stop()
+        # Ends every Wine process of this prefix (the program, explorer.exe and the rest) and the server.
+        subprocess.run([self.wineserver, "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([self.wineserver, "-w"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.display.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
