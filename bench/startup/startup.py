@@ -34,7 +34,7 @@ class PageServer:
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                outer.arrivals.append(time.perf_counter_ns())
+                outer.arrivals.append(time.monotonic_ns())
                 outer.event.set()
                 body = b"<!doctype html><title>start-up</title><p>ready</p>"
                 self.send_response(200)
@@ -77,19 +77,27 @@ def time_trivial(command, runs, env=None):
     return samples
 
 
-def time_until_request(command, server, env, runs):
+def time_until_request(command, server, env, runs, probe):
+    """Per run: (exec to the navigation call, exec to the page request reaching the server), in ms."""
     samples = []
+    marker = os.path.join(env["XDG_DATA_HOME"], "navigation-call")
+    env = dict(env, LD_PRELOAD=probe, STARTUP_PROBE_FILE=marker)
     for _ in range(runs):
         server.event.clear()
         server.arrivals.clear()
-        start = time.perf_counter_ns()
+        if os.path.exists(marker):
+            os.remove(marker)
+        start = time.monotonic_ns()
         proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not server.event.wait(30):
             proc.kill()
             raise SystemExit(f"{command[0]} never requested the page")
-        samples.append((server.arrivals[0] - start) / 1e6)
+        arrival = server.arrivals[0]
         proc.terminate()
         proc.wait(10)
+        with open(marker) as f:
+            navigation = int(f.read())
+        samples.append(((navigation - start) / 1e6, (arrival - start) / 1e6))
     return samples
 
 
@@ -100,7 +108,8 @@ def describe(name, samples):
 def linux(runs):
     shell = os.path.join(ROOT, "build/linux/bin/talvenor-desktop")
     baseline = os.path.join(ROOT, "build/linux/bin/startup-webkit-baseline")
-    for path in (shell, baseline):
+    probe = os.path.join(ROOT, "build/linux/bin/startup-navigation-probe.so")
+    for path in (shell, baseline, probe):
         if not os.path.exists(path):
             raise SystemExit(f"{path} is missing: build the linux preset first")
     xvfb, display = start_xvfb()
@@ -112,22 +121,31 @@ def linux(runs):
         if os.geteuid() == 0:
             env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
         # One warm-up run of each, so that both start from a warm file cache.
-        time_until_request([shell], server, env, 1)
-        time_until_request([baseline, server.url], server, env, 1)
+        time_until_request([shell], server, env, 1, probe)
+        time_until_request([baseline, server.url], server, env, 1, probe)
         trivial = time_trivial(["/bin/true"], runs)
-        engine = time_until_request([baseline, server.url], server, env, runs)
-        ours = time_until_request([shell], server, env, runs)
+        engine, ours = [], []
+        for _ in range(runs):  # interleaved, so that both see the same machine
+            engine += time_until_request([baseline, server.url], server, env, 1, probe)
+            ours += time_until_request([shell], server, env, 1, probe)
     finally:
         server.close()
         xvfb.terminate()
         shutil.rmtree(home, ignore_errors=True)
-    share = statistics.median(ours) - statistics.median(engine)
+    nav_ours, nav_engine = [s[0] for s in ours], [s[0] for s in engine]
+    req_ours, req_engine = [s[1] for s in ours], [s[1] for s in engine]
+    share = statistics.median(nav_ours) - statistics.median(nav_engine)
     print(describe("trivial process (/bin/true)", trivial))
-    print(describe("bare WebKitGTK launcher", engine))
-    print(describe("talvenor-desktop", ours))
-    print(f"talvenor-desktop / trivial process  {statistics.median(ours) / statistics.median(trivial):8.1f}x")
-    print(f"talvenor-desktop / bare launcher    {statistics.median(ours) / statistics.median(engine):8.3f}x")
-    print(f"the shell's own share of start-up   {share:8.2f} ms  (goal: under 10 ms)")
+    print("exec to the navigation call:")
+    print(describe("  bare WebKitGTK launcher", nav_engine))
+    print(describe("  talvenor-desktop", nav_ours))
+    print("exec to the page request reaching the server:")
+    print(describe("  bare WebKitGTK launcher", req_engine))
+    print(describe("  talvenor-desktop", req_ours))
+    print(f"navigation call, talvenor-desktop / trivial process  {statistics.median(nav_ours) / statistics.median(trivial):8.1f}x")
+    print(f"navigation call, talvenor-desktop / bare launcher    {statistics.median(nav_ours) / statistics.median(nav_engine):8.3f}x")
+    print(f"the shell's own share of start-up (difference of the navigation-call medians) "
+          f"{share:6.2f} ms  (goal: under 10 ms)")
 
 
 def windows(runs):
