@@ -154,6 +154,8 @@ def windows(runs):
     for path in (exe, runtime):
         if not os.path.exists(path):
             raise SystemExit(f"{path} is missing: build the windows preset first")
+    # Wine's 64-bit loader, started directly (the wine wrapper may look for a 32-bit Wine first).
+    wine = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else shutil.which("wine64") or "wine"
     xvfb, display = start_xvfb()
     prefix = tempfile.mkdtemp(prefix="talvenor-bench-wine-")
     # The trivial launch: an empty GUI program built with the same toolchain and flags.
@@ -172,7 +174,8 @@ def windows(runs):
             log = os.path.join(prefix, f"calls-{index}.jsonl")
             run_env = dict(env, WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=folder, TALVENOR_FAKE_WEBVIEW2_LOG=log,
                            TALVENOR_GAME_URL="http://127.0.0.1:9/")
-            proc = subprocess.Popen(["wine64", exe], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            start_us = time.time_ns() // 1000  # the stand-in runtime stamps its lines in Unix-epoch µs
+            proc = subprocess.Popen([wine, exe], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             navigate = None
             for _ in range(600):
                 if os.path.exists(log):
@@ -188,9 +191,9 @@ def windows(runs):
             if not navigate:
                 raise SystemExit("the shell made no Navigate call under Wine")
             if index:  # the first run warms Wine up
-                samples.append(navigate["since_process_start_us"] / 1000)
+                samples.append((navigate["t_us"] - start_us) / 1000)
         print(describe("talvenor-desktop.exe: exec to Navigate", samples))
-        trivial = time_trivial(["wine64", trivial_exe], runs, env)
+        trivial = time_trivial([wine, trivial_exe], runs, env)
         print(describe("trivial .exe under the same Wine", trivial))
         print(f"talvenor-desktop.exe / trivial .exe  {statistics.median(samples) / statistics.median(trivial):.3f}x")
         size = os.path.getsize(exe)
