@@ -1,0 +1,82 @@
+// The GTK event loop: gtk_init on the calling thread, then a GLib main loop until quit().
+#include "gtk_backend.hpp"
+
+#include <gtk/gtk.h>
+
+#include "native_window.hpp"
+
+namespace platform::gtk {
+
+GtkBackend::~GtkBackend() {
+  {
+    std::lock_guard lock(posted_mutex_);
+    if (posted_source_ != 0) g_source_remove(posted_source_);
+    posted_source_ = 0;
+    posted_.clear();
+  }
+  web_context_.reset();
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+}
+
+Status GtkBackend::create_event_loop(const Context& context) {
+  if (loop_ != nullptr) return Error("the event loop exists already");
+  if (gtk_init_check(nullptr, nullptr) == FALSE) {
+    return Error("cannot open the display (GTK could not be initialised)");
+  }
+  context_ = &context;
+  loop_thread_ = std::this_thread::get_id();
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  return {};
+}
+
+Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(const detail::NativeWindowSpec& spec,
+                                                                        detail::WindowEvents& events) {
+  if (loop_ == nullptr) return Error("the event loop does not exist yet");
+  if (!web_context_) {
+    Result<WebContext> created = WebContext::create(*context_);
+    if (!created) return created.error();
+    web_context_.emplace(std::move(created.value()));
+  }
+  return GtkNativeWindow::create(spec, *web_context_, events);
+}
+
+int GtkBackend::run(const std::function<void()>& on_ready) {
+  on_ready();
+  // quit() may already have been called from inside the ready event.
+  if (!exit_code_) g_main_loop_run(loop_);
+  return exit_code_.value_or(0);
+}
+
+void GtkBackend::quit(int exit_code) {
+  exit_code_ = exit_code;
+  if (loop_ != nullptr) g_main_loop_quit(loop_);
+}
+
+void GtkBackend::post(std::function<void()> task) {
+  std::lock_guard lock(posted_mutex_);
+  posted_.push_back(std::move(task));
+  // One idle source drains the whole queue, so tasks run in the order they were posted.
+  if (posted_source_ == 0) posted_source_ = g_idle_add(&GtkBackend::run_posted, this);
+}
+
+gboolean GtkBackend::run_posted(gpointer self) {
+  auto& backend = *static_cast<GtkBackend*>(self);
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(backend.posted_mutex_);
+    tasks.swap(backend.posted_);
+    backend.posted_source_ = 0;
+  }
+  for (auto& task : tasks) task();
+  return G_SOURCE_REMOVE;
+}
+
+bool GtkBackend::on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
+
+}  // namespace platform::gtk
+
+namespace platform::detail {
+
+std::unique_ptr<Backend> make_backend() { return std::make_unique<gtk::GtkBackend>(); }
+
+}  // namespace platform::detail

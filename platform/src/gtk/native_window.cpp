@@ -1,0 +1,177 @@
+// GTK windows with a WebKitGTK web view. Sizes are GTK's logical units: on a scaled display GDK
+// multiplies them by the monitor's scale itself.
+#include "native_window.hpp"
+
+#include <cmath>
+
+#include "asset_scheme.hpp"
+#include "gobject_ptr.hpp"
+
+namespace platform::gtk {
+namespace {
+
+int logical_pixels(double size) { return static_cast<int>(std::lround(size)); }
+
+// The engine's settings for every web view: no developer tools, media may play without a gesture.
+GObjectPtr<WebKitSettings> make_settings() {
+  return GObjectPtr<WebKitSettings>(webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE, nullptr));
+}
+
+GObjectPtr<WebKitWebsitePolicies> make_policies() {
+  return GObjectPtr<WebKitWebsitePolicies>(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+}
+
+void apply_size_limits(GtkWindow* window, const WindowDescription::Settings& settings) {
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (settings.min_inner_size) {
+    geometry.min_width = logical_pixels(settings.min_inner_size->width);
+    geometry.min_height = logical_pixels(settings.min_inner_size->height);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (settings.max_inner_size) {
+    geometry.max_width = logical_pixels(settings.max_inner_size->width);
+    geometry.max_height = logical_pixels(settings.max_inner_size->height);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+}
+
+void apply_icon(GtkWindow* window, const Image* icon) {
+  if (icon == nullptr || icon->width == 0 || icon->height == 0 ||
+      icon->rgba.size() != std::size_t{icon->width} * icon->height * 4) {
+    return;
+  }
+  GBytes* pixels = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         static_cast<int>(icon->width),
+                                                         static_cast<int>(icon->height),
+                                                         static_cast<int>(icon->width * 4)));
+  g_bytes_unref(pixels);
+  gtk_window_set_icon(window, pixbuf.get());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const detail::NativeWindowSpec& spec,
+                                                                     const WebContext& web_context,
+                                                                     detail::WindowEvents& events) {
+  const WindowDescription::Settings& settings = spec.settings;
+  std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(settings.label, events));
+
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  self->window_ = widget;
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, logical_pixels(settings.inner_size.width),
+                              logical_pixels(settings.inner_size.height));
+  gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
+  apply_size_limits(window, settings);
+  apply_icon(window, spec.icon);
+  if (settings.maximized) gtk_window_maximize(window);
+
+  const GObjectPtr<WebKitSettings> engine_settings = make_settings();
+  const GObjectPtr<WebKitWebsitePolicies> policies = make_policies();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "settings",
+                                            engine_settings.get(), "website-policies", policies.get(), nullptr));
+  self->view_ = WEBKIT_WEB_VIEW(view);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  remember_webview_origin(self->view_, spec.address);
+
+  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), self.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), self.get());
+
+  webkit_web_view_load_uri(self->view_, spec.address.c_str());
+  gtk_widget_show(view);
+  if (settings.visible) {
+    gtk_widget_show(widget);
+    if (settings.focused) gtk_window_present(window);
+  }
+  return std::unique_ptr<detail::NativeWindow>(std::move(self));
+}
+
+GtkNativeWindow::~GtkNativeWindow() {
+  if (window_ == nullptr) return;
+  GtkWidget* window = window_;
+  detach_signals();
+  gtk_widget_destroy(window);
+}
+
+void GtkNativeWindow::detach_signals() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  window_ = nullptr;
+  view_ = nullptr;
+}
+
+void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  window->detach_signals();
+  // The core drops this object in the call: nothing of it may be touched afterwards.
+  const std::string label = window->label_;
+  window->events_->window_destroyed(label);
+}
+
+gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's default
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (static_cast<GtkNativeWindow*>(self)->events_->navigation_allowed(uri != nullptr ? uri : "")) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+Status GtkNativeWindow::require_window() const {
+  if (window_ == nullptr) return Error("the window `" + label_ + "` no longer exists");
+  return {};
+}
+
+Status GtkNativeWindow::show() {
+  if (Status alive = require_window(); !alive) return alive;
+  gtk_widget_show(window_);
+  return {};
+}
+
+Status GtkNativeWindow::hide() {
+  if (Status alive = require_window(); !alive) return alive;
+  gtk_widget_hide(window_);
+  return {};
+}
+
+Status GtkNativeWindow::set_focus() {
+  if (Status alive = require_window(); !alive) return alive;
+  // Presenting would also restore a minimized window, which is meant to stay minimized.
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (native != nullptr && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
+  gtk_window_present(GTK_WINDOW(window_));
+  return {};
+}
+
+Status GtkNativeWindow::minimize() {
+  if (Status alive = require_window(); !alive) return alive;
+  gtk_window_iconify(GTK_WINDOW(window_));
+  return {};
+}
+
+Status GtkNativeWindow::maximize() {
+  if (Status alive = require_window(); !alive) return alive;
+  gtk_window_maximize(GTK_WINDOW(window_));
+  return {};
+}
+
+std::string GtkNativeWindow::title() const {
+  if (window_ == nullptr) return {};
+  const gchar* title = gtk_window_get_title(GTK_WINDOW(window_));
+  return title != nullptr ? title : "";
+}
+
+bool GtkNativeWindow::is_visible() const { return window_ != nullptr && gtk_widget_get_visible(window_) != FALSE; }
+
+}  // namespace platform::gtk

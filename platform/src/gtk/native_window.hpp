@@ -1,0 +1,50 @@
+// One top-level GTK window whose only child is a WebKitGTK web view filling it; the window reports
+// its end and every navigation of its web view to the core.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "backend.hpp"
+#include "web_context.hpp"
+
+namespace platform::gtk {
+
+class GtkNativeWindow final : public detail::NativeWindow {
+ public:
+  static Result<std::unique_ptr<detail::NativeWindow>> create(const detail::NativeWindowSpec& spec,
+                                                             const WebContext& web_context,
+                                                             detail::WindowEvents& events);
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+  ~GtkNativeWindow() override;
+
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status minimize() override;
+  Status maximize() override;
+  std::string title() const override;
+  bool is_visible() const override;
+
+ private:
+  GtkNativeWindow(std::string label, detail::WindowEvents& events) : label_(std::move(label)), events_(&events) {}
+
+  Status require_window() const;
+  void detach_signals();
+
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+
+  std::string label_;
+  detail::WindowEvents* events_;
+  // Owned by GTK's list of toplevels; null once the native window is gone.
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;  // owned by window_
+};
+
+}  // namespace platform::gtk

@@ -1,0 +1,17 @@
+# The Linux backend: GTK 3 windows holding WebKitGTK 4.1 web views.
+# Included by platform/CMakeLists.txt; paths are relative to platform/.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+# GLOBAL: the imported target travels with the static library into every consumer's folder.
+pkg_check_modules(PLATFORM_GTK REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2gtk-4.1)
+
+set(PLATFORM_BACKEND_SOURCES
+  src/gtk/asset_scheme.cpp
+  src/gtk/backend.cpp
+  src/gtk/env.cpp
+  src/gtk/icon.cpp
+  src/gtk/native_window.cpp
+  src/gtk/thread.cpp
+  src/gtk/web_context.cpp
+)
+set(PLATFORM_BACKEND_LIBS PkgConfig::PLATFORM_GTK Threads::Threads)

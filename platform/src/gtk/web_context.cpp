@@ -1,0 +1,48 @@
+// The persistent web-view environment: what the page stores through the browser (cookies, local
+// storage, IndexedDB, the cache) lives in $XDG_DATA_HOME/<identifier> and is there again next run.
+#include "web_context.hpp"
+
+#include <glib/gstdio.h>
+
+#include <filesystem>
+#include <string>
+
+#include "asset_scheme.hpp"
+
+namespace platform::gtk {
+namespace {
+
+// The identifier becomes one path component; anything that would leave the data folder is refused.
+bool names_one_folder(const std::string& identifier) {
+  return !identifier.empty() && identifier != "." && identifier != ".." &&
+         identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+Result<WebContext> WebContext::create(const Context& context) {
+  const std::string& identifier = context.config.identifier;
+  if (!names_one_folder(identifier)) {
+    return Error("the application identifier `" + identifier + "` cannot name the web view's data folder");
+  }
+  // g_get_user_data_dir() is $XDG_DATA_HOME, or ~/.local/share when that is unset or empty.
+  const std::filesystem::path folder = std::filesystem::path(g_get_user_data_dir()) / identifier;
+  const std::string data = folder.string();
+  const std::string cache = (folder / "cache").string();
+  if (g_mkdir_with_parents(data.c_str(), 0700) != 0) {
+    return Error("cannot create the web view's data folder " + data);
+  }
+
+  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory",
+      cache.c_str(), nullptr)));
+  const std::string cookies = (folder / "cookies.sqlite").string();
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  register_asset_scheme(web_context.get(), context);
+  return WebContext(std::move(web_context));
+}
+
+}  // namespace platform::gtk

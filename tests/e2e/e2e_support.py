@@ -1,0 +1,307 @@
+"""The end-to-end harness: a private Xvfb display, fixture pages on 127.0.0.1, and the real program.
+
+Everything started here is stopped here; a missing tool fails the test with the tool's name.
+"""
+
+import http.server
+import os
+import queue
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+TOOLS = {
+    "Xvfb": "xvfb",
+    "xdotool": "xdotool",
+    "xwininfo": "x11-utils",
+    "xprop": "x11-utils",
+    "import": "imagemagick",
+    "convert": "imagemagick",
+}
+
+SCREEN = (1920, 1080)
+
+
+def setting(name):
+    """A path or value handed over by the build (see tests/e2e/CMakeLists.txt)."""
+    value = os.environ.get(name)
+    if not value:
+        raise AssertionError(f"{name} is not set: run the end-to-end tests through ctest")
+    return value
+
+
+def require_tools():
+    missing = [f"{tool} (Debian package {package})" for tool, package in TOOLS.items() if shutil.which(tool) is None]
+    if missing:
+        raise AssertionError("the end-to-end tests need " + ", ".join(missing) + ": run scripts/setup")
+    for name in ("TALVENOR_DESKTOP", "TALVENOR_X11_PROBE"):
+        path = setting(name)
+        if not os.access(path, os.X_OK):
+            raise AssertionError(f"{name}={path} is not an executable: build it first")
+
+
+def wait_until(predicate, timeout, interval=0.05):
+    """Polls `predicate` until it gives a true value (returned) or `timeout` seconds pass (None)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+class Xvfb:
+    """A private X display; Xvfb picks a free display number itself and reports it."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            while not number.endswith(b"\n"):
+                chunk = reader.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            self.process.kill()
+            _, error = self.process.communicate()
+            raise AssertionError("Xvfb did not start: " + error.decode(errors="replace"))
+        self.display = ":" + number.strip().decode()
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stderr.close()
+
+    def run(self, *command, check=True):
+        """Runs an X client on this display and gives its standard output."""
+        done = subprocess.run(command, env={"DISPLAY": self.display, "PATH": os.environ["PATH"]},
+                              capture_output=True, text=True, timeout=30)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{command[0]} failed ({done.returncode}): {done.stderr.strip()}")
+        return done.stdout
+
+
+class FixtureServer:
+    """Serves fixture pages on 127.0.0.1 and collects what the pages report back (GET /report/<kind>?...)."""
+
+    def __init__(self, pages):
+        self.pages = dict(pages)  # path -> (content type, body bytes, extra headers)
+        self.reports = queue.Queue()
+        self.requests = []
+        fixture = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                fixture.requests.append(self.path)
+                target = urllib.parse.urlsplit(self.path)
+                if target.path.startswith("/report/"):
+                    fields = {k: v[0] for k, v in urllib.parse.parse_qs(target.query, keep_blank_values=True).items()}
+                    fields["cookie"] = self.headers.get("Cookie", "")
+                    fixture.reports.put((target.path[len("/report/"):], fields, self.headers.get("Host")))
+                    self.send_response(204)
+                    self.send_header("Access-Control-Allow-Origin", "*")
+                    self.end_headers()
+                    return
+                page = fixture.pages.get(target.path)
+                if page is None:
+                    self.send_error(404)
+                    return
+                content_type, body, headers = page
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def report(self, kind, timeout):
+        """The next report of `kind` (its fields and the Host it was sent to), or an AssertionError."""
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"no '{kind}' report within {timeout} s; requests seen: {self.requests}")
+            try:
+                got, fields, host = self.reports.get(timeout=remaining)
+            except queue.Empty:
+                continue
+            if got == kind:
+                return fields, host
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+
+class Shell:
+    """One run of the real program on `xvfb`, with a private home, data folder and environment."""
+
+    def __init__(self, xvfb, home, game_url=None, extra_env=None):
+        self.xvfb = xvfb
+        self.stderr_path = os.path.join(home, "stderr.txt")
+        env = {
+            "PATH": os.environ["PATH"],
+            "DISPLAY": xvfb.display,
+            "GDK_BACKEND": "x11",
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+            "LANG": "C.UTF-8",
+            # No accessibility bus and no session bus exist on the private display.
+            "NO_AT_BRIDGE": "1",
+            # Xvfb has no GPU: the web engine renders with Mesa's software rasteriser.
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+        }
+        if os.geteuid() == 0:
+            # The engine's sandbox refuses to run as root; these tests run as root in CI containers.
+            env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+        env.update(extra_env or {})
+        for folder in ("data", "cache", "config"):
+            os.makedirs(os.path.join(home, folder), exist_ok=True)
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env = {k.encode(): v.encode() for k, v in env.items()}
+        if game_url is not None:
+            env[b"TALVENOR_GAME_URL"] = game_url if isinstance(game_url, bytes) else game_url.encode()
+        self.env = env
+        self._stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([setting("TALVENOR_DESKTOP")], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self._stderr)
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout} s") from None
+
+    def stderr(self):
+        self._stderr.flush()
+        with open(self.stderr_path, "rb") as reader:
+            return reader.read()
+
+    def find_window(self, timeout=30):
+        """The X window id of the program's top-level window titled "Talvenor"."""
+        def search():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended with {self.process.returncode} before showing a window; "
+                                     f"stderr: {self.stderr().decode(errors='replace')}")
+            ids = self.xvfb.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                "--name", "^Talvenor$", check=False).split()
+            return int(ids[0]) if ids else None
+        window = wait_until(search, timeout, interval=0.1)
+        if window is None:
+            raise AssertionError(f"no visible window titled Talvenor within {timeout} s")
+        return window
+
+    def close_window(self, window):
+        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+        self.xvfb.run(setting("TALVENOR_X11_PROBE"), "close", str(window))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self._stderr.close()
+
+
+def geometry(xvfb, window):
+    """(x, y, width, height) of a window, read from the X server."""
+    info = xvfb.run("xwininfo", "-id", str(window))
+    fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.MULTILINE))
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+class Screenshot:
+    """The whole screen as RGB bytes, also kept as a PNG file to look at."""
+
+    def __init__(self, xvfb, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        xvfb.run("import", "-window", "root", path)
+        self.path = path
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+        self.width, self.height = SCREEN
+        if len(raw) != self.width * self.height * 3:
+            raise AssertionError(f"unexpected screenshot size: {len(raw)} bytes")
+        self.raw = raw
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.raw[at:at + 3])
+
+    def count(self, region, predicate):
+        x0, y0, x1, y1 = region
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if predicate(self.pixel(x, y)))
+
+
+def colour(hex_text):
+    return tuple(int(hex_text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(expected, tolerance=6):
+    return lambda pixel: all(abs(a - b) <= tolerance for a, b in zip(pixel, expected))
+
+
+class DisplayTestCase(unittest.TestCase):
+    """One private display and one fixture server for the test class; one program run per test."""
+
+    pages = {}
+
+    @classmethod
+    def setUpClass(cls):
+        require_tools()
+        cls.xvfb = Xvfb()
+        try:
+            cls.server = FixtureServer(cls.pages)
+        except BaseException:
+            cls.xvfb.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.xvfb.stop()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="talvenor-e2e-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+
+    def start(self, game_url=None, home=None, extra_env=None):
+        shell = Shell(self.xvfb, home or self.home, game_url, extra_env)
+        self.addCleanup(shell.stop)
+        return shell
+
+    def artifact(self, name):
+        """Where a screenshot is kept after the run, for a person to look at."""
+        folder = os.environ.get("TALVENOR_E2E_ARTIFACTS") or os.path.join(self.home, "artifacts")
+        return os.path.join(folder, name)

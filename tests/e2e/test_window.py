@@ -1,0 +1,156 @@
+"""The game window on Linux: title, size, minimum size, icon, the page it shows, what it keeps, how it ends."""
+
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from e2e_support import DisplayTestCase, Screenshot, colour, geometry, near, setting, wait_until
+
+PAGE_BACKGROUND = "#2a6f4e"
+
+# Reports that it loaded, with the engine's user agent, its viewport size, the visits it counted in its
+# local storage and the cookie it found, set on an earlier visit.
+GAME_PAGE = f"""<!doctype html>
+<html lang="en">
+  <head><meta charset="utf-8"><title>fixture game</title></head>
+  <body style="margin:0;background:{PAGE_BACKGROUND}">
+    <script>
+      const visits = Number(localStorage.getItem("visits") || "0");
+      const earlier = document.cookie;
+      localStorage.setItem("visits", String(visits + 1));
+      document.cookie = "player=returning; max-age=86400; path=/";
+      const size = window.innerWidth + "x" + window.innerHeight;
+      fetch("/report/loaded?ua=" + encodeURIComponent(navigator.userAgent) + "&visits=" + visits +
+            "&earlier=" + encodeURIComponent(earlier) + "&size=" + size);
+    </script>
+  </body>
+</html>
+""".encode()
+
+
+def icon_pixels(xvfb, window):
+    """(width, height, [ARGB cardinals]) of the first image in the window's _NET_WM_ICON."""
+    text = xvfb.run("xprop", "-id", str(window), "-notype", "32c", "_NET_WM_ICON")
+    values = [int(v) for v in re.findall(r"\d+", text.split("=", 1)[1])] if "=" in text else []
+    if len(values) < 2:
+        raise AssertionError("the window carries no icon: " + text.strip())
+    width, height = values[0], values[1]
+    return width, height, values[2:2 + width * height]
+
+
+class GameWindowTest(DisplayTestCase):
+    pages = {"/play/": ("text/html; charset=utf-8", GAME_PAGE, [])}
+
+    def open_game(self, home=None, extra_env=None):
+        shell = self.start(self.server.origin + "/play/", home=home, extra_env=extra_env)
+        window = shell.find_window()
+        report, _ = self.server.report("loaded", timeout=30)
+        return shell, window, report
+
+    def test_window_titled_talvenor_1280_by_800_shows_the_game_page(self):
+        shell, window, report = self.open_game()
+        self.assertEqual(geometry(self.xvfb, window)[2:], (1280, 800))
+        # The web view fills the window: the page's viewport is the whole inner size.
+        self.assertEqual(report["size"], "1280x800")
+        self.assertIn("AppleWebKit", report["ua"])
+        self.assertEqual(self.xvfb.run("xprop", "-id", str(window), "-notype", "WM_NAME").strip(),
+                         'WM_NAME = "Talvenor"')
+        self.assertEqual(self.xvfb.run("xdotool", "getwindowfocus").strip(), str(window))
+
+        x, y, width, height = geometry(self.xvfb, window)
+        screenshot = wait_until(lambda: self.painted(x, y, width, height), timeout=15, interval=0.3)
+        self.assertIsNotNone(screenshot, "the page's background never filled the window")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+    def painted(self, x, y, width, height):
+        shot = Screenshot(self.xvfb, self.artifact("game-window.png"))
+        corners = [(x + 2, y + 2), (x + width - 3, y + 2), (x + 2, y + height - 3), (x + width - 3, y + height - 3)]
+        inside = all(near(colour(PAGE_BACKGROUND))(shot.pixel(*p)) for p in corners)
+        # Just outside the window the screen stays black: the window is exactly the page.
+        outside = shot.pixel(x + width + 2, y + 2) == (0, 0, 0)
+        return shot if inside and outside else None
+
+    def test_closing_as_a_user_ends_with_exit_code_0_and_writes_nothing(self):
+        shell, window, _ = self.open_game()
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
+
+    def test_minimum_inner_size_is_960_by_600(self):
+        shell, window, _ = self.open_game()
+        hints = self.xvfb.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+        self.assertIn("program specified minimum size: 960 by 600", hints)
+
+        # Xvfb runs no window manager, so nothing but the program itself keeps the size: a resize
+        # above the minimum applies as asked, one below it ends at the minimum.
+        self.xvfb.run("xdotool", "windowsize", str(window), "1000", "700")
+        self.assertTrue(wait_until(lambda: geometry(self.xvfb, window)[2:] == (1000, 700), timeout=5),
+                        f"a resize to 1000 x 700 did not apply: {geometry(self.xvfb, window)}")
+        self.xvfb.run("xdotool", "windowsize", str(window), "600", "400")
+        time.sleep(1.0)
+        self.assertEqual(geometry(self.xvfb, window)[2:], (960, 600))
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+    def test_sizes_are_logical_pixels(self):
+        # At a scale of 2 the window holds twice the pixels; the page still sees 1280 x 800.
+        shell, window, report = self.open_game(extra_env={"GDK_SCALE": "2"})
+        self.assertEqual(geometry(self.xvfb, window)[2:], (2560, 1600))
+        self.assertEqual(report["size"], "1280x800")
+        hints = self.xvfb.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+        self.assertIn("program specified minimum size: 1920 by 1200", hints)
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+    def test_window_icon_is_the_application_icon(self):
+        shell, window, _ = self.open_game()
+        width, height, argb = icon_pixels(self.xvfb, window)
+        png = setting("TALVENOR_E2E_ICON")
+        expected_size = subprocess.run(["convert", png, "-format", "%w %h", "info:"], capture_output=True,
+                                       text=True, check=True).stdout.split()
+        self.assertEqual((width, height), tuple(int(v) for v in expected_size))
+        rgba = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+        mismatches = 0
+        for i, value in enumerate(argb):
+            r, g, b, a = rgba[i * 4:i * 4 + 4]
+            shown = ((value >> 16) & 255, (value >> 8) & 255, value & 255, value >> 24)
+            # Fully transparent pixels carry no colour worth comparing.
+            if shown[3] != a or (a != 0 and shown[:3] != (r, g, b)):
+                mismatches += 1
+        self.assertEqual(mismatches, 0, f"{mismatches} of {width * height} icon pixels differ from {png}")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+    def test_cookies_and_local_storage_persist_in_the_data_folder(self):
+        shell, window, first = self.open_game()
+        self.assertEqual(first["visits"], "0")
+        self.assertEqual(first["earlier"], "")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        folder = os.path.join(self.home, "data", setting("TALVENOR_E2E_IDENTIFIER"))
+        self.assertTrue(os.path.isdir(folder), f"no data folder {folder}")
+
+        shell, window, second = self.open_game()
+        self.assertEqual(second["visits"], "1")
+        self.assertEqual(second["earlier"], "player=returning")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+class BuiltInAddressTest(DisplayTestCase):
+    def test_value_that_is_not_utf8_falls_back_silently(self):
+        # Taken as text, the value would be a relative reference and end the program with 101.
+        shell = self.start(b"\xff\xfeexample.com/play/")
+        window = shell.find_window()
+        time.sleep(2.0)  # time for the built-in address to fail to load (no network here)
+        self.assertIsNone(shell.process.poll())
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main()

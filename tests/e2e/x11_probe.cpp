@@ -1,0 +1,99 @@
+// A small X11 tool for the end-to-end tests: closes a window as a user would (WM_DELETE_WINDOW), and
+// watches the display for top-level windows being mapped, which xdotool cannot do.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage() {
+  std::fputs("usage: x11-probe close <window-id> | watch-maps\n", stderr);
+  return 2;
+}
+
+// Sends the window manager's close request, as a title bar's close button makes a window manager do.
+int close_window(Display* display, Window window) {
+  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Atom* supported = nullptr;
+  int count = 0;
+  bool accepts = false;
+  if (XGetWMProtocols(display, window, &supported, &count) != 0) {
+    for (int i = 0; i < count; ++i) accepts = accepts || supported[i] == delete_window;
+    XFree(supported);
+  }
+  if (!accepts) {
+    std::fprintf(stderr, "window 0x%lx does not take part in WM_DELETE_WINDOW\n", window);
+    return 1;
+  }
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(delete_window);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+std::string window_name(Display* display, Window window) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) == 0 || name == nullptr) return {};
+  std::string text(name);
+  XFree(name);
+  return text;
+}
+
+// Prints "ready", then one line "mapped 0x<id> <name>" for every child of the root window that is
+// mapped, until standard input closes.
+int watch_maps(Display* display) {
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  std::puts("ready");
+  std::fflush(stdout);
+  pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != MapNotify || event.xmap.event != DefaultRootWindow(display)) continue;
+      std::printf("mapped 0x%lx %s\n", event.xmap.window, window_name(display, event.xmap.window).c_str());
+      std::fflush(stdout);
+    }
+    if (poll(watched, 2, -1) < 0) return 1;
+    if ((watched[1].revents & (POLLIN | POLLHUP)) != 0) {
+      char buffer[64];
+      if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return 0;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fputs("cannot open the display named by DISPLAY\n", stderr);
+    return 1;
+  }
+  int code = 0;
+  if (std::strcmp(argv[1], "close") == 0 && argc == 3) {
+    code = close_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
+  } else if (std::strcmp(argv[1], "watch-maps") == 0 && argc == 2) {
+    code = watch_maps(display);
+  } else {
+    code = usage();
+  }
+  XCloseDisplay(display);
+  return code;
+}
