@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """The main window of the Windows build under Wine, at the system DPI of the prefix it runs in
 (TALVENOR_WINE_DPI: 96 or 144): title, client-area size, minimum track size, the web view filling
-the client area, navigation to TALVENOR_GAME_URL, and exit code 0 when the window is closed the way
-a user closes it.
+the client area, the window icon, navigation to TALVENOR_GAME_URL, and exit code 0 when the window
+is closed the way a user closes it.
 
 Sizes are checked twice: on the X window Wine maps our window to (without a window manager Wine
 leaves the frame to one, so the X window is the client area), and in what the stand-in WebView2
 runtime observed from inside the process (GetClientRect, WM_GETMINMAXINFO, GetDpiForWindow) and
 received (put_Bounds).
+
+The window icon is what the stand-in read back from our window (WM_GETICON, GetIconInfo, GetDIBits):
+it must be the image of the system's large-icon size from the application icon the executable's
+icon group 32512 is built from (TALVENOR_APPLICATION_ICON), pixel for pixel.
 """
 
 import os
 import unittest
 
+import icon_file
 import wine_session
 
 LOGICAL_SIZE = (1280, 800)
@@ -106,6 +111,34 @@ class MainWindowTest(unittest.TestCase):
         self.assertEqual(len(made), 1, [e.get("call") for e in self.log])
         self.assertEqual(made[0]["hr"], "0x00000000")
         self.assertEqual(made[0]["options"], {"ProfileName": "", "IsInPrivateModeEnabled": False})
+
+    def test_window_icon_is_the_application_icon_at_the_large_icon_size(self):
+        host = self.host_window()
+        metrics = host["system_icon_metrics"]
+        size = (metrics["SM_CXICON"], metrics["SM_CYICON"])
+        icons = host["top_level_WM_GETICON"]
+        big = icons["ICON_BIG"]
+        self.assertIsNotNone(big, "WM_GETICON ICON_BIG: the main window has no icon")
+        self.assertEqual((big["width"], big["height"]), size, "the icon is made at SM_CXICON x SM_CYICON")
+        self.assertEqual(big["colour_bits_per_pixel"], 32)
+        self.assertIsNotNone(big["rgba"], "the icon's colour bitmap could not be read")
+        pixels = bytes.fromhex(big["rgba"])
+        width, height = size
+
+        def alpha(x, y):
+            return pixels[(y * width + x) * 4 + 3]
+
+        corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
+        self.assertEqual([alpha(x, y) for x, y in corners], [0, 0, 0, 0], "the corners are transparent")
+        self.assertEqual(alpha(width // 2, height // 2), 255, "the centre is opaque")
+
+        _, _, expected = icon_file.png_image_of_size(wine_session.required_path(
+            "TALVENOR_APPLICATION_ICON", "the application icon"), width)
+        self.assertEqual(len(pixels), len(expected), "one RGBA quadruple per pixel")
+        differing = sum(1 for p in range(0, len(expected), 4) if pixels[p:p + 4] != expected[p:p + 4])
+        self.assertEqual(differing, 0, f"pixels of {width} x {height} differing from the icon file's image")
+        # The title bar draws the small icon: the window has no other.
+        self.assertEqual(icons["ICON_SMALL"], big, "ICON_SMALL is the same image")
 
     def test_navigates_to_the_game_url(self):
         navigations = self.calls("ICoreWebView2.Navigate")

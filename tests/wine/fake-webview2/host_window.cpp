@@ -4,6 +4,7 @@
 #include <string>
 
 #include "call_log.hpp"
+#include "window_icon.hpp"
 
 namespace fake_webview2 {
 namespace {
@@ -55,7 +56,9 @@ JsonObject observe_host_window(HWND parent) {
   if (top_level != nullptr) {
     line.add("top_level", describe(top_level));
     line.add("top_level_WM_GETMINMAXINFO", ask_min_max_info(top_level));
+    line.add("top_level_WM_GETICON", observe_window_icons(top_level));
   }
+  line.add("system_icon_metrics", icon_metrics());
   return line;
 }
 

@@ -1,7 +1,8 @@
 // What the stand-in sees of our window when a controller is created in it: the parent window given
 // to it, and that window's top-level window (title, rectangles, minimum and maximum track size as
-// our window procedure answers WM_GETMINMAXINFO, DPI). These are observations of our own process
-// from inside it, logged as {"observation":"HostWindow", ...}.
+// our window procedure answers WM_GETMINMAXINFO, DPI, the icons it answers WM_GETICON with), and the
+// system's icon sizes. These are observations of our own process from inside it, logged as
+// {"observation":"HostWindow", ...}.
 #pragma once
 
 #include <windows.h>
