@@ -1,0 +1,33 @@
+// Every case of the web-platform-tests toascii.json, run through the URL parser as a host.
+#include <gtest/gtest.h>
+
+#include "known_differences.hpp"
+#include "url/url.hpp"
+#include "wpt_data.hpp"
+
+namespace {
+
+class ToAscii : public ::testing::TestWithParam<wpt::ToAsciiCase> {};
+
+TEST_P(ToAscii, MatchesTheSuite) {
+  const wpt::ToAsciiCase& c = GetParam();
+  const url::ParseResult result = url::parse("https://" + c.input + "/x");
+  if (const auto reason = wpt::known_difference(c.input)) {
+    const bool passes = c.output ? (result && result.value().host() == *c.output) : !result;
+    EXPECT_FALSE(passes) << "listed as a known difference but passes; drop it from the list";
+    GTEST_SKIP() << *reason;
+  }
+  if (!c.output) {
+    EXPECT_FALSE(result) << "host became " << result.value().host();
+    return;
+  }
+  ASSERT_TRUE(result) << "failed with " << result.error();
+  EXPECT_EQ(result.value().host(), *c.output);
+  EXPECT_EQ(result.value().hostname(), *c.output);
+  EXPECT_EQ(result.value().pathname(), "/x");
+  EXPECT_EQ(result.value().href(), "https://" + *c.output + "/x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wpt, ToAscii, ::testing::ValuesIn(wpt::to_ascii_cases()));
+
+}  // namespace
