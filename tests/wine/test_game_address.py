@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The game address of the Windows build under Wine: the built-in address when TALVENOR_GAME_URL is
-unset, the parser's serialisation of the value when it is set, and exit code 101 with the exact
-message on standard error, with no window and no web view, for values that cannot be used.
+unset or not valid Unicode, the parser's serialisation of the value when it is set, and exit code 101
+with the exact message on standard error, with no window and no web view, for values that cannot be used.
 
-TALVENOR_EXPECTED_BUILT_IN_ADDRESS is the address the build configures (shell/config).
+TALVENOR_EXPECTED_BUILT_IN_ADDRESS is the address the build configures (shell/config);
+TALVENOR_WINE_LAUNCHER starts the .exe with TALVENOR_GAME_URL holding an unpaired UTF-16 surrogate.
 """
 
 import os
@@ -55,6 +56,19 @@ class GameAddressTest(unittest.TestCase):
                 run.close_window(windows[0])
                 self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
                 self.assertEqual(run.stderr_lines(), [])
+
+    def test_value_with_unpaired_surrogate_falls_back_to_built_in_address_silently(self):
+        built_in = ACCEPTED[0][1]
+        self.assertTrue(built_in, "TALVENOR_EXPECTED_BUILT_IN_ADDRESS is not set")
+        launcher = wine_session.required_path("TALVENOR_WINE_LAUNCHER", "launch_with_env.exe")
+        with self.session.start(None, launcher=launcher) as run:
+            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+            run.close_window(windows[0])
+            self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
+            # Counted once the program has ended, so that a later navigation would be seen too.
+            self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [built_in])
+            self.assertEqual(run.stderr_lines(), [])
 
     def test_refused_values_exit_101_with_their_message_and_no_window(self):
         for value, message in REFUSED:

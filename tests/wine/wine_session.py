@@ -5,6 +5,7 @@ Configuration comes from the environment that ctest sets (see CMakeLists.txt):
   TALVENOR_WINDOWS_EXE          the talvenor-desktop.exe to run
   TALVENOR_FAKE_WEBVIEW2_FOLDER the stand-in runtime folder (holds EBWebView/x64/EmbeddedBrowserWebView.dll)
   TALVENOR_WINE_PREFIX          the prefix prepared by prepare_prefixes.py
+  TALVENOR_WINE_LAUNCHER        launch_with_env.exe, which starts the .exe with a value Unix cannot pass
 """
 
 import ctypes
@@ -158,7 +159,7 @@ class X11:
 class Run:
     """One start of the .exe: its process, its call log and its standard error."""
 
-    def __init__(self, session, game_url):
+    def __init__(self, session, game_url, launcher=None):
         self.session = session
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.work)
         self.log_path = os.path.join(self.folder, "webview2-calls.jsonl")
@@ -168,9 +169,12 @@ class Run:
         env["TALVENOR_FAKE_WEBVIEW2_LOG"] = windows_path(self.log_path)
         if game_url is not None:
             env["TALVENOR_GAME_URL"] = game_url
+        # Through a launcher, the .exe is its child and is named by its Windows path.
+        command = [session.wine64, launcher, windows_path(session.exe)] if launcher else [session.wine64, session.exe]
+        self.through_launcher = bool(launcher)
         self.started = time.monotonic()
         with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([session.wine64, session.exe], cwd=self.folder, env=env,
+            self.process = subprocess.Popen(command, cwd=self.folder, env=env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
         self.windows_seen = set()
 
@@ -260,6 +264,9 @@ class Run:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+            # Killing the launcher leaves its child running; only the prefix's server can end that one.
+            if self.through_launcher:
+                self.session.end_wine_processes()
 
 
 class WineSession:
@@ -288,17 +295,20 @@ class WineSession:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, game_url):
-        """Starts the .exe; game_url None leaves TALVENOR_GAME_URL unset."""
-        run = Run(self, game_url)
+    def start(self, game_url, launcher=None):
+        """Starts the .exe, through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset."""
+        run = Run(self, game_url, launcher)
         self.runs.append(run)
         return run
+
+    def end_wine_processes(self):
+        """Ends every Wine process of this prefix (the program, explorer.exe and the rest) and the server."""
+        subprocess.run([self.wineserver, "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([self.wineserver, "-w"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
         for run in self.runs:
             run.stop()
-        # Ends every Wine process of this prefix (the program, explorer.exe and the rest) and the server.
-        subprocess.run([self.wineserver, "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run([self.wineserver, "-w"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.end_wine_processes()
         self.display.stop()
         shutil.rmtree(self.work, ignore_errors=True)
