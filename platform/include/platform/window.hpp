@@ -70,6 +70,7 @@ class Window {
   Status set_focus() const;
   Status minimize() const;
   Status maximize() const;
+  // Queries read the native window directly: call them on the event-loop thread.
   Result<std::string> title() const;
   Result<bool> is_visible() const;
 
