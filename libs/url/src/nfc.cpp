@@ -1,6 +1,7 @@
 #include "nfc.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "unicode_tables.hpp"
 
@@ -87,11 +88,34 @@ void compose(std::u32string& text) {
   text.resize(out);
 }
 
+// Whether some primary composite has `cp` as its second code point (Hangul V and T jamo included).
+bool is_composition_second(char32_t cp) {
+  if ((cp >= v_base && cp < v_base + v_count) || (cp > t_base && cp < t_base + t_count)) return true;
+  static const std::vector<char32_t> seconds = [] {
+    std::vector<char32_t> all;
+    all.reserve(unicode::compositions.size());
+    for (const unicode::Composition& c : unicode::compositions) all.push_back(c.second);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  return std::binary_search(seconds.begin(), seconds.end(), cp);
+}
+
+// A code point NFC cannot touch wherever it stands: a starter that has no decomposition (Hangul
+// syllables decompose by arithmetic) and that composes with nothing before it. A text of only
+// these is in NFC, which most domains are, so they skip the three passes.
+bool is_inert(char32_t cp) {
+  if (cp < 0x80) return true;
+  if (cp >= s_base && cp < s_base + s_count) return false;
+  return unicode::combining_class(cp) == 0 && unicode::canonical_decomposition(cp).empty() &&
+         !is_composition_second(cp);
+}
+
 }  // namespace
 
 void normalize_nfc(std::u32string& text) {
-  bool ascii = std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; });
-  if (ascii) return;
+  if (std::all_of(text.begin(), text.end(), is_inert)) return;
   std::u32string decomposed;
   decomposed.reserve(text.size() + 8);
   for (char32_t cp : text) decompose(cp, decomposed);
@@ -101,6 +125,7 @@ void normalize_nfc(std::u32string& text) {
 }
 
 bool is_nfc(std::u32string_view text) {
+  if (std::all_of(text.begin(), text.end(), is_inert)) return true;
   std::u32string copy(text);
   normalize_nfc(copy);
   return copy == text;

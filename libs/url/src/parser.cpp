@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ascii.hpp"
+#include "byte_scan.hpp"
 #include "char_classes.hpp"
 #include "host.hpp"
 #include "percent_encode.hpp"
@@ -103,9 +104,17 @@ InputTraits scan(std::string_view input) {
     small |= (word - ones * 0x0E) & ~word;
   }
   bool tail_small = false;
-  for (; i < input.size(); ++i) {
-    high |= static_cast<unsigned char>(input[i]);
-    tail_small |= static_cast<unsigned char>(input[i]) < 0x0E;
+  if (i < input.size() && input.size() >= 8) {
+    // The last eight bytes as one more word (overlapping some already seen, which changes nothing).
+    std::uint64_t word;
+    std::memcpy(&word, input.data() + input.size() - 8, 8);
+    high |= word;
+    small |= (word - ones * 0x0E) & ~word;
+  } else {
+    for (; i < input.size(); ++i) {
+      high |= static_cast<unsigned char>(input[i]);
+      tail_small |= static_cast<unsigned char>(input[i]) < 0x0E;
+    }
   }
   InputTraits traits;
   traits.non_ascii = (high & highs) != 0;
@@ -252,311 +261,325 @@ class Parser {
 
   // --- the states ---------------------------------------------------------------------------------
 
-  Outcome step(int c);
+  Outcome run_states();
   Outcome authority_state();
   Outcome host_state();
   Outcome port_state();
   Outcome file_host_state();
   void path_state(int c);
+  struct PlainSegments {
+    std::size_t end;   // after the last of them: at '/', '?', '#' or the end of the input
+    std::size_t last;  // where the last of them starts
+  };
+  PlainSegments plain_segments() const;
 };
 
 ParseResult Parser::run() {
-  out_.reserve(input_.size() + 8);
-  for (;;) {
-    if (const Outcome outcome = step(at(pointer_)); outcome.failed()) return outcome.error();
-    if (pointer_ >= static_cast<Offset>(input_.size())) break;
-    ++pointer_;
-  }
+  // One allocation for the serialisation: a relative reference copies parts of the base's.
+  out_.reserve(input_.size() + (base_ ? base_->href_.size() : 0) + 8);
+  if (const Outcome outcome = run_states(); outcome.failed()) return outcome.error();
   finish();
   return std::move(url_);
 }
 
-Outcome Parser::step(int c) {
-  switch (state_) {
-    case State::scheme_start:
-      if (c != eof && is_ascii_alpha(static_cast<char>(c))) {
-        out_.push_back(ascii_lowercase(static_cast<char>(c)));
-        state_ = State::scheme;
-      } else {
-        state_ = State::no_scheme;
-        --pointer_;
-      }
-      return {};
-
-    case State::scheme: {
-      // Take the whole run of scheme code points at once.
-      const auto is_scheme_code_point = [](int ch) {
-        return ch != eof && (is_ascii_alphanumeric(static_cast<char>(ch)) || ch == '+' || ch == '-' || ch == '.');
-      };
-      const Offset start = pointer_;
-      while (is_scheme_code_point(c)) c = at(++pointer_);
-      const std::size_t written = out_.size();
-      out_.resize(written + static_cast<std::size_t>(pointer_ - start));
-      std::transform(input_.begin() + start, input_.begin() + pointer_, out_.begin() + static_cast<Offset>(written),
-                     ascii_lowercase);
-      if (c == ':') {
-        set_scheme_end();
-        if (is_file_) {
-          state_ = State::file;
-        } else if (url_.special_ && base_ && base_->scheme() == url_.scheme()) {
-          state_ = State::special_relative_or_authority;
-        } else if (url_.special_) {
-          state_ = State::special_authority_slashes;
-        } else if (!remaining().empty() && remaining()[0] == '/') {
-          state_ = State::path_or_authority;
-          ++pointer_;
+// Runs the states over every code point and then once more on the end of the input (EOF).
+Outcome Parser::run_states() {
+  for (;; ++pointer_) {
+    int c = at(pointer_);
+    switch (state_) {
+      case State::scheme_start:
+        if (c != eof && is_ascii_alpha(static_cast<char>(c))) {
+          out_.push_back(ascii_lowercase(static_cast<char>(c)));
+          state_ = State::scheme;
         } else {
+          state_ = State::no_scheme;
+          --pointer_;
+          break;
+        }
+        c = at(++pointer_);  // the scheme state, next in this order, goes on with the next code point
+        [[fallthrough]];
+
+      case State::scheme: {
+        // Take the whole run of scheme code points at once.
+        const auto is_scheme_code_point = [](int ch) {
+          return ch != eof && (is_ascii_alphanumeric(static_cast<char>(ch)) || ch == '+' || ch == '-' || ch == '.');
+        };
+        const Offset start = pointer_;
+        while (is_scheme_code_point(c)) c = at(++pointer_);
+        const std::size_t written = out_.size();
+        out_.resize(written + static_cast<std::size_t>(pointer_ - start));
+        std::transform(input_.begin() + start, input_.begin() + pointer_, out_.begin() + static_cast<Offset>(written),
+                       ascii_lowercase);
+        if (c == ':') {
+          set_scheme_end();
+          if (is_file_) {
+            state_ = State::file;
+          } else if (url_.special_ && base_ && base_->scheme() == url_.scheme()) {
+            state_ = State::special_relative_or_authority;
+          } else if (url_.special_) {
+            state_ = State::special_authority_slashes;
+          } else if (!remaining().empty() && remaining()[0] == '/') {
+            state_ = State::path_or_authority;
+            ++pointer_;
+          } else {
+            end_authority();
+            url_.opaque_path_ = true;
+            state_ = State::opaque_path;
+          }
+        } else {
+          out_.clear();
+          state_ = State::no_scheme;
+          pointer_ = -1;  // start over from the first code point
+        }
+        break;
+      }
+
+      case State::no_scheme:
+        if (!base_ || (base_->opaque_path_ && c != '#')) return ParseError::RelativeUrlWithoutBase;
+        if (base_->opaque_path_ && c == '#') {
+          set_scheme_from_base();
           end_authority();
           url_.opaque_path_ = true;
-          state_ = State::opaque_path;
+          copy_path_from_base();
+          copy_query_from_base();
+          start_fragment();
+          state_ = State::fragment;
+        } else if (base_->scheme() != "file") {
+          state_ = State::relative;
+          --pointer_;
+        } else {
+          state_ = State::file;
+          --pointer_;
         }
-      } else {
-        out_.clear();
-        state_ = State::no_scheme;
-        pointer_ = -1;  // start over from the first code point
-      }
-      return {};
-    }
+        break;
 
-    case State::no_scheme:
-      if (!base_ || (base_->opaque_path_ && c != '#')) return ParseError::RelativeUrlWithoutBase;
-      if (base_->opaque_path_ && c == '#') {
+      case State::special_relative_or_authority:
+        if (c == '/' && remaining().substr(0, 1) == "/") {
+          state_ = State::special_authority_ignore_slashes;
+          ++pointer_;
+        } else {
+          state_ = State::relative;
+          --pointer_;
+        }
+        break;
+
+      case State::path_or_authority:
+        if (c == '/') {
+          state_ = State::authority;
+        } else {
+          end_authority();
+          state_ = State::path;
+          --pointer_;
+        }
+        break;
+
+      case State::relative:
         set_scheme_from_base();
-        end_authority();
-        url_.opaque_path_ = true;
-        copy_path_from_base();
-        copy_query_from_base();
-        start_fragment();
-        state_ = State::fragment;
-      } else if (base_->scheme() != "file") {
-        state_ = State::relative;
-        --pointer_;
-      } else {
-        state_ = State::file;
-        --pointer_;
-      }
-      return {};
-
-    case State::special_relative_or_authority:
-      if (c == '/' && remaining().substr(0, 1) == "/") {
-        state_ = State::special_authority_ignore_slashes;
-        ++pointer_;
-      } else {
-        state_ = State::relative;
-        --pointer_;
-      }
-      return {};
-
-    case State::path_or_authority:
-      if (c == '/') {
-        state_ = State::authority;
-      } else {
-        end_authority();
-        state_ = State::path;
-        --pointer_;
-      }
-      return {};
-
-    case State::relative:
-      set_scheme_from_base();
-      if (c == '/' || is_special_backslash(c)) {
-        state_ = State::relative_slash;
-      } else {
-        copy_authority_from_base();
-        copy_path_from_base();
-        if (c == '?') {
-          start_query();
-          state_ = State::query;
-        } else if (c == '#') {
-          copy_query_from_base();
-          start_fragment();
-          state_ = State::fragment;
-        } else if (c != eof) {
-          shorten_path();
-          state_ = State::path;
-          --pointer_;
+        if (c == '/' || is_special_backslash(c)) {
+          state_ = State::relative_slash;
         } else {
-          copy_query_from_base();
-        }
-      }
-      return {};
-
-    case State::relative_slash:
-      if (url_.special_ && (c == '/' || c == '\\')) {
-        state_ = State::special_authority_ignore_slashes;
-      } else if (c == '/') {
-        state_ = State::authority;
-      } else {
-        copy_authority_from_base();
-        state_ = State::path;
-        --pointer_;
-      }
-      return {};
-
-    case State::special_authority_slashes:
-      if (c == '/' && remaining().substr(0, 1) == "/") {
-        state_ = State::special_authority_ignore_slashes;
-        ++pointer_;
-      } else {
-        state_ = State::special_authority_ignore_slashes;
-        --pointer_;
-      }
-      return {};
-
-    case State::special_authority_ignore_slashes:
-      while (c == '/' || c == '\\') c = at(++pointer_);  // every further slash is ignored at once
-      state_ = State::authority;
-      --pointer_;
-      return {};
-
-    case State::authority:
-      return authority_state();
-
-    case State::host:
-      return host_state();
-
-    case State::port:
-      return port_state();
-
-    case State::file:
-      if (out_.empty()) {
-        out_.assign("file");
-        set_scheme_end();
-      }
-      begin_authority();
-      if (c == '/' || c == '\\') {
-        state_ = State::file_slash;
-      } else if (base_ && base_->scheme() == "file") {
-        set_host_from_base();
-        end_authority();
-        copy_path_from_base();
-        if (c == '?') {
-          start_query();
-          state_ = State::query;
-        } else if (c == '#') {
-          copy_query_from_base();
-          start_fragment();
-          state_ = State::fragment;
-        } else if (c != eof) {
-          if (!starts_with_windows_drive_letter(from_pointer())) {
+          copy_authority_from_base();
+          copy_path_from_base();
+          if (c == '?') {
+            start_query();
+            state_ = State::query;
+          } else if (c == '#') {
+            copy_query_from_base();
+            start_fragment();
+            state_ = State::fragment;
+          } else if (c != eof) {
             shorten_path();
+            state_ = State::path;
+            --pointer_;
           } else {
-            out_.resize(url_.pathname_start_);
+            copy_query_from_base();
           }
+        }
+        break;
+
+      case State::relative_slash:
+        if (url_.special_ && (c == '/' || c == '\\')) {
+          state_ = State::special_authority_ignore_slashes;
+        } else if (c == '/') {
+          state_ = State::authority;
+        } else {
+          copy_authority_from_base();
           state_ = State::path;
           --pointer_;
-        } else {
-          copy_query_from_base();
         }
-      } else {
-        end_authority();
-        state_ = State::path;
-        --pointer_;
-      }
-      return {};
+        break;
 
-    case State::file_slash:
-      if (c == '/' || c == '\\') {
-        state_ = State::file_host;
-      } else {
-        if (base_ && base_->scheme() == "file") {
+      // From here to the host each state goes on to the next one in this order, so it falls through
+      // to it with the code point that one starts on rather than going round the loop.
+      case State::special_authority_slashes:
+        if (c == '/' && remaining().substr(0, 1) == "/") {
+          state_ = State::special_authority_ignore_slashes;
+          ++pointer_;
+          c = at(++pointer_);
+        } else {
+          state_ = State::special_authority_ignore_slashes;
+        }
+        [[fallthrough]];
+
+      case State::special_authority_ignore_slashes:
+        while (c == '/' || c == '\\') c = at(++pointer_);  // every further slash is ignored at once
+        state_ = State::authority;
+        [[fallthrough]];
+
+      case State::authority:
+        if (const Outcome outcome = authority_state(); outcome.failed()) return outcome;
+        ++pointer_;  // onto the host's first code point
+        [[fallthrough]];
+
+      case State::host:
+        if (const Outcome outcome = host_state(); outcome.failed()) return outcome;
+        break;
+
+      case State::port:
+        if (const Outcome outcome = port_state(); outcome.failed()) return outcome;
+        break;
+
+      case State::file:
+        if (out_.empty()) {
+          out_.assign("file");
+          set_scheme_end();
+        }
+        begin_authority();
+        if (c == '/' || c == '\\') {
+          state_ = State::file_slash;
+        } else if (base_ && base_->scheme() == "file") {
           set_host_from_base();
           end_authority();
-          const std::string_view base_path = base_->pathname();
-          if (!starts_with_windows_drive_letter(from_pointer()) && base_path.size() >= 3 &&
-              is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
-              (base_path.size() == 3 || base_path[3] == '/')) {
-            out_.append(base_path.substr(0, 3));
+          copy_path_from_base();
+          if (c == '?') {
+            start_query();
+            state_ = State::query;
+          } else if (c == '#') {
+            copy_query_from_base();
+            start_fragment();
+            state_ = State::fragment;
+          } else if (c != eof) {
+            if (!starts_with_windows_drive_letter(from_pointer())) {
+              shorten_path();
+            } else {
+              out_.resize(url_.pathname_start_);
+            }
+            state_ = State::path;
+            --pointer_;
+          } else {
+            copy_query_from_base();
           }
         } else {
           end_authority();
+          state_ = State::path;
+          --pointer_;
         }
-        state_ = State::path;
-        --pointer_;
-      }
-      return {};
+        break;
 
-    case State::file_host:
-      return file_host_state();
-
-    case State::path_start:
-      if (url_.special_) {
-        state_ = State::path;
-        if (c == '/' || c == '\\') c = at(++pointer_);
-        path_state(c);  // the path state starts on the next code point
-      } else if (c == '?') {
-        start_query();
-        state_ = State::query;
-      } else if (c == '#') {
-        start_fragment();
-        state_ = State::fragment;
-      } else if (c != eof) {
-        state_ = State::path;
-        if (c != '/') --pointer_;
-      }
-      return {};
-
-    case State::path:
-      path_state(c);
-      return {};
-
-    case State::opaque_path:
-      // Take the whole run up to '?', '#' or the end at once.
-      while (c != eof && c != '?' && c != '#') {
-        const auto run_start = static_cast<std::size_t>(pointer_);
-        std::size_t run_end = run_start;
-        while (run_end < input_.size() && input_[run_end] != ' ' && input_[run_end] != '?' &&
-               input_[run_end] != '#') {
-          ++run_end;
-        }
-        if (run_end > run_start) {
-          append_percent_encoded(out_, input_.substr(run_start, run_end - run_start), EncodeSet::c0_control);
-          pointer_ = static_cast<Offset>(run_end);
-          c = at(pointer_);
-          continue;
-        }
-        if (c == ' ') {
-          const int next = at(pointer_ + 1);
-          if (next == '?' || next == '#') {
-            out_.append("%20");
-          } else {
-            out_.push_back(' ');
-          }
+      case State::file_slash:
+        if (c == '/' || c == '\\') {
+          state_ = State::file_host;
         } else {
-          append_percent_encoded(out_, static_cast<char>(c), EncodeSet::c0_control);
+          if (base_ && base_->scheme() == "file") {
+            set_host_from_base();
+            end_authority();
+            const std::string_view base_path = base_->pathname();
+            if (!starts_with_windows_drive_letter(from_pointer()) && base_path.size() >= 3 &&
+                is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
+                (base_path.size() == 3 || base_path[3] == '/')) {
+              out_.append(base_path.substr(0, 3));
+            }
+          } else {
+            end_authority();
+          }
+          state_ = State::path;
+          --pointer_;
         }
-        c = at(++pointer_);
-      }
-      if (c == '?') {
-        start_query();
-        state_ = State::query;
-      } else if (c == '#') {
-        start_fragment();
-        state_ = State::fragment;
-      }
-      return {};
+        break;
 
-    case State::query: {
-      const auto set = url_.special_ ? EncodeSet::special_query : EncodeSet::query;
-      const std::size_t end = std::min(input_.find('#', static_cast<std::size_t>(pointer_)), input_.size());
-      append_percent_encoded(out_, input_.substr(static_cast<std::size_t>(pointer_), end - static_cast<std::size_t>(pointer_)), set);
-      pointer_ = static_cast<Offset>(end);
-      if (at(pointer_) == '#') {
+      case State::file_host:
+        if (const Outcome outcome = file_host_state(); outcome.failed()) return outcome;
+        break;
+
+      case State::path_start:
+        if (url_.special_) {
+          state_ = State::path;
+          if (c == '/' || c == '\\') c = at(++pointer_);
+          path_state(c);  // the path state starts on the next code point
+        } else if (c == '?') {
+          start_query();
+          state_ = State::query;
+        } else if (c == '#') {
+          start_fragment();
+          state_ = State::fragment;
+        } else if (c != eof) {
+          state_ = State::path;
+          if (c != '/') --pointer_;
+        }
+        break;
+
+      case State::path:
+        path_state(c);
+        break;
+
+      case State::opaque_path:
+        // Take the whole run up to '?', '#' or the end at once.
+        while (c != eof && c != '?' && c != '#') {
+          const auto run_start = static_cast<std::size_t>(pointer_);
+          std::size_t run_end = run_start;
+          while (run_end < input_.size() && input_[run_end] != ' ' && input_[run_end] != '?' &&
+                 input_[run_end] != '#') {
+            ++run_end;
+          }
+          if (run_end > run_start) {
+            append_percent_encoded(out_, input_.substr(run_start, run_end - run_start), EncodeSet::c0_control);
+            pointer_ = static_cast<Offset>(run_end);
+            c = at(pointer_);
+            continue;
+          }
+          if (c == ' ') {
+            const int next = at(pointer_ + 1);
+            if (next == '?' || next == '#') {
+              out_.append("%20");
+            } else {
+              out_.push_back(' ');
+            }
+          } else {
+            append_percent_encoded(out_, static_cast<char>(c), EncodeSet::c0_control);
+          }
+          c = at(++pointer_);
+        }
+        if (c == '?') {
+          start_query();
+          state_ = State::query;
+        } else if (c == '#') {
+          start_fragment();
+          state_ = State::fragment;
+        }
+        break;
+
+      case State::query: {
+        const auto set = url_.special_ ? EncodeSet::special_query : EncodeSet::query;
+        const std::size_t end = std::min(input_.find('#', static_cast<std::size_t>(pointer_)), input_.size());
+        append_percent_encoded(out_, input_.substr(static_cast<std::size_t>(pointer_), end - static_cast<std::size_t>(pointer_)), set);
+        pointer_ = static_cast<Offset>(end);
+        if (at(pointer_) != '#') break;
         start_fragment();
         state_ = State::fragment;
+        c = at(++pointer_);  // the fragment state, next in this order, goes on with the next code point
+        [[fallthrough]];
       }
-      return {};
+
+      case State::fragment:
+        if (c != eof) {
+          const auto from = static_cast<std::size_t>(pointer_);
+          append_percent_encoded(out_, input_.substr(from), EncodeSet::fragment);
+          pointer_ = static_cast<Offset>(input_.size());
+        }
+        break;
     }
-
-    case State::fragment:
-      if (c != eof) {
-        const auto from = static_cast<std::size_t>(pointer_);
-        append_percent_encoded(out_, input_.substr(from), EncodeSet::fragment);
-        pointer_ = static_cast<Offset>(input_.size());
-      }
-      return {};
+    if (pointer_ >= static_cast<Offset>(input_.size())) return {};
   }
-  return {};
 }
 
 // Authority state: the buffer runs to the first '/', '?', '#' (or '\' in special URLs). Up to its
@@ -565,12 +588,12 @@ Outcome Parser::step(int c) {
 Outcome Parser::authority_state() {
   begin_authority();
   const auto start = static_cast<std::size_t>(pointer_);
-  std::size_t end = start;
   const std::uint8_t stop = url_.special_ ? (ends_segment | backslash) : ends_segment;
-  std::uint8_t seen = 0;
-  while (end < input_.size() && !(char_class(input_[end]) & stop)) seen |= char_class(input_[end++]);
+  std::size_t end = find_class(input_, start, char_classes, stop | at_sign);  // most have no '@'
+  const bool credentials_seen = end < input_.size() && input_[end] == '@';
+  if (credentials_seen) end = find_class(input_, end, char_classes, stop);
   const std::string_view authority = input_.substr(start, end - start);
-  const std::size_t last_at = (seen & at_sign) ? authority.rfind('@') : std::string_view::npos;
+  const std::size_t last_at = credentials_seen ? authority.rfind('@') : std::string_view::npos;
   if (last_at != std::string_view::npos) {
     if (last_at + 1 == authority.size()) return ParseError::EmptyHost;
     const std::string_view credentials = authority.substr(0, last_at);
@@ -596,13 +619,12 @@ Outcome Parser::host_state() {
   bool inside_brackets = false;
   bool plain = true;
   const std::uint8_t special = url_.special_ ? (ends_segment | backslash | colon | bracket) : (ends_segment | colon | bracket);
-  while (end < input_.size() && (char_class(input_[end]) & plain_domain)) ++end;  // the common case
+  end = find_class(input_, end, char_classes, not_plain_domain);  // the common case
   for (; end < input_.size(); ++end) {
     const char c = input_[end];
     const std::uint8_t cls = char_class(c);
-    plain = plain && (cls & plain_domain);
-    if (!(cls & special)) continue;
-    if ((c == ':' && !inside_brackets) || (cls & (ends_segment | backslash))) break;
+    if ((cls & special) && ((c == ':' && !inside_brackets) || (cls & (ends_segment | backslash)))) break;
+    plain = plain && (cls & plain_domain);  // judged on the host's own code points, not on what ends it
     if (c == '[') inside_brackets = true;
     if (c == ']') inside_brackets = false;
   }
@@ -686,6 +708,15 @@ void Parser::path_state(int c) {
       segment_start_ = out_.size();
       segment_open_ = true;
       out_.push_back('/');
+      // Whole segments that the loop below would copy unchanged are copied in one piece; the open
+      // segment is then the last of them.
+      const auto start = static_cast<std::size_t>(pointer_);
+      if (const PlainSegments plain = plain_segments(); plain.end > start) {
+        out_.append(input_.substr(start, plain.end - start));
+        segment_start_ += plain.last - start;  // onto the '/' that the last one starts after
+        pointer_ = static_cast<Offset>(plain.end);
+        c = at(pointer_);
+      }
     }
     if (!is_end(c)) {
       // One pass finds the segment's end and encodes on the way; unencoded runs are copied whole.
@@ -693,12 +724,12 @@ void Parser::path_state(int c) {
       std::size_t run = static_cast<std::size_t>(pointer_), end = run;
       for (; end < input_.size(); ++end) {
         const char ch = input_[end];
-        if (char_class(ch) & stop) break;
-        if (in_encode_set(ch, EncodeSet::path)) {
-          out_.append(input_.data() + run, end - run);
-          append_percent_encoded_byte(out_, ch);
-          run = end + 1;
-        }
+        const std::uint8_t cls = char_class(ch);
+        if (!(cls & (stop | path_encoded))) continue;
+        if (cls & stop) break;
+        out_.append(input_.data() + run, end - run);
+        append_percent_encoded_byte(out_, ch);
+        run = end + 1;
       }
       out_.append(input_.data() + run, end - run);
       pointer_ = static_cast<Offset>(end);
@@ -728,6 +759,25 @@ void Parser::path_state(int c) {
     }
     if (!slash) return;  // the end of the input
     c = at(++pointer_);
+  }
+}
+
+// The run of path segments from the pointer on that the path state would copy unchanged:
+// segments with no byte to encode, no backslash and no '.' or '%' first (which every single- and
+// double-dot segment has), ending at '/', '?', '#' or the end. File URLs go segment by segment for
+// their drive letters.
+Parser::PlainSegments Parser::plain_segments() const {
+  const auto start = static_cast<std::size_t>(pointer_);
+  if (is_file_) return {start, start};
+  const std::size_t size = input_.size();
+  PlainSegments whole{start, start};  // the run of whole plain segments so far
+  for (std::size_t i = start;; ++i) {
+    const std::size_t segment = i;
+    if (i < size && (input_[i] == '.' || input_[i] == '%')) return whole;
+    i = find_class(input_, i, char_classes, ends_segment | backslash | path_encoded);
+    if (i == size || input_[i] == '?' || input_[i] == '#') return {i, segment};
+    if (input_[i] != '/') return whole;  // something to encode, or a backslash
+    whole = {i, segment};
   }
 }
 

@@ -1,19 +1,19 @@
 #include "percent_encode.hpp"
 
 #include "ascii.hpp"
+#include "byte_scan.hpp"
 
 namespace url::detail {
 
 void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-  std::size_t run = 0;  // start of the pending run of bytes that stay as they are
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (in_encode_set(bytes[i], set)) {
-      out.append(bytes.data() + run, i - run);
-      append_percent_encoded_byte(out, bytes[i]);
-      run = i + 1;
-    }
+  const std::uint8_t mask = encode_table::bit(set);
+  for (std::size_t run = 0;;) {  // run: the start of the pending run of bytes that stay as they are
+    const std::size_t i = find_class(bytes, run, encode_table::table, mask);
+    out.append(bytes.data() + run, i - run);
+    if (i == bytes.size()) return;
+    append_percent_encoded_byte(out, bytes[i]);
+    run = i + 1;
   }
-  out.append(bytes.data() + run, bytes.size() - run);
 }
 
 std::string percent_decode(std::string_view input) {

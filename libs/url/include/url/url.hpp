@@ -90,7 +90,8 @@ class Url {
 // The outcome of parse(): a Url or the kind of failure.
 class ParseResult {
  public:
-  ParseResult(Url url) : url_(std::move(url)) {}
+  ParseResult(Url&& url) : url_(std::move(url)) {}
+  ParseResult(const Url& url) : url_(url) {}
   ParseResult(ParseError error) : error_(error) {}
 
   bool ok() const noexcept { return url_.has_value(); }
