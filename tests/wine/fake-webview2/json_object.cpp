@@ -2,26 +2,10 @@
 
 #include <cstdio>
 
+#include "win32/wide_string.hpp"
+
 namespace fake_webview2 {
 namespace {
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // RFC 8259 string: quote, backslash and control characters escaped, everything else as UTF-8.
 void append_json_string(std::string& out, std::string_view utf8) {
@@ -59,23 +43,6 @@ void append_json_string(std::string& out, std::string_view utf8) {
 
 }  // namespace
 
-std::string to_utf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
-    } else {
-      append_utf8(out, unit);
-    }
-  }
-  return out;
-}
-
 void JsonObject::key(std::string_view name) {
   if (body_.size() > 1) body_ += ',';
   append_json_string(body_, name);
@@ -84,7 +51,7 @@ void JsonObject::key(std::string_view name) {
 
 JsonObject& JsonObject::add(std::string_view name, const wchar_t* text) {
   if (text == nullptr) return add_null(name);
-  return add(name, std::string_view(to_utf8(text)));
+  return add(name, std::string_view(platform::win32::from_wide(text)));
 }
 
 JsonObject& JsonObject::add(std::string_view name, std::string_view utf8) {

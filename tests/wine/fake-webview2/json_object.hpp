@@ -46,7 +46,4 @@ class JsonObject {
   std::string body_ = "{";
 };
 
-// UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD so every line stays valid JSON.
-std::string to_utf8(std::wstring_view text);
-
 }  // namespace fake_webview2
