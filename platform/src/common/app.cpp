@@ -65,7 +65,7 @@ void AppState::emit_exit(int code) {
 }
 
 Status AppState::add_window(const std::string& label, std::unique_ptr<detail::NativeWindow> window) {
-  if (is_label_taken(label)) return Error("a window with the label `" + label + "` already exists");
+  if (has_window(label)) return Error("a window with the label `" + label + "` already exists");
   windows_.emplace(label, std::move(window));
   return {};
 }
@@ -76,7 +76,6 @@ detail::NativeWindow* AppState::find_window(std::string_view label) {
 }
 
 bool AppState::has_window(std::string_view label) const { return windows_.find(label) != windows_.end(); }
-bool AppState::is_label_taken(std::string_view label) const { return has_window(label); }
 
 Status AppState::request(const std::string& label, std::function<Status(detail::NativeWindow&)> request) {
   if (backend_->on_loop_thread()) {

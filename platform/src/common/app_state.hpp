@@ -32,7 +32,6 @@ class AppState final : public detail::WindowEvents {
   Status add_window(const std::string& label, std::unique_ptr<detail::NativeWindow> window);
   detail::NativeWindow* find_window(std::string_view label);
   bool has_window(std::string_view label) const;
-  bool is_label_taken(std::string_view label) const;
 
   // The window-request path: runs `request` at once on the loop thread, queues it otherwise (the
   // queued result is dropped, and a window that is gone by then is skipped).

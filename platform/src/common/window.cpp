@@ -40,7 +40,7 @@ Result<std::string> navigation_address(const WebviewUrl& url) {
 Result<Window> WindowDescription::build() {
   AppState& state = app_.state();
   if (!state.backend().on_loop_thread()) return Error("windows can only be built on the event-loop thread");
-  if (state.is_label_taken(settings_.label)) {
+  if (state.has_window(settings_.label)) {
     return Error("a window with the label `" + settings_.label + "` already exists");
   }
   Result<std::string> address = navigation_address(settings_.url);
