@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/assets.hpp"
+
 #include "app_state.hpp"
 #include "platform/fatal.hpp"
 #include "platform/window.hpp"
@@ -112,6 +114,29 @@ bool AppState::navigation_allowed(std::string_view url) {
     if (!plugin->on_navigation(url)) return false;
   }
   return true;
+}
+
+// The platform's default download handler: every download is accepted, to the path proposed.
+bool AppState::download_requested(std::string_view url, std::string& path) {
+  (void)url;
+  (void)path;
+  return true;
+}
+
+// No window-event handler is installed, and the page can only hear these through the bridge's event
+// group, which the access rules refuse: the report ends here.
+void AppState::drag_drop(const std::string& label, const detail::DragDropEvent& event) {
+  (void)label;
+  (void)event;
+}
+
+detail::PageBridge& AppState::page_bridge() {
+  if (!bridge_) {
+    static const EmbeddedAssets no_assets{std::span<const AssetEntry>{}};
+    const AssetProvider& assets = context_.assets ? *context_.assets : static_cast<const AssetProvider&>(no_assets);
+    bridge_ = detail::make_page_bridge(assets);
+  }
+  return *bridge_;
 }
 
 std::optional<Window> App::get_window(std::string_view label) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "page_bridge.hpp"
 #include "platform/app.hpp"
 
 namespace platform {
@@ -42,6 +43,9 @@ class AppState final : public detail::WindowEvents {
   // detail::WindowEvents
   void window_destroyed(const std::string& label) override;
   bool navigation_allowed(std::string_view url) override;
+  bool download_requested(std::string_view url, std::string& path) override;
+  void drag_drop(const std::string& label, const detail::DragDropEvent& event) override;
+  detail::PageBridge& page_bridge() override;
 
  private:
   void emit(RunEvent& event);
@@ -52,6 +56,7 @@ class AppState final : public detail::WindowEvents {
   CommandHandler command_handler_;
   EventHandler handler_;
   std::unique_ptr<detail::Backend> backend_;
+  std::unique_ptr<detail::PageBridge> bridge_;  // made on first use, on the loop thread
   std::map<std::string, std::unique_ptr<detail::NativeWindow>, std::less<>> windows_;
 };
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/context.hpp"
 #include "platform/icon.hpp"
@@ -14,6 +17,18 @@
 #include "platform/window.hpp"
 
 namespace platform::detail {
+
+class PageBridge;
+
+// What the shell's drop target reports; positions are in the web view's client coordinates, in
+// physical pixels.
+struct DragDropEvent {
+  enum class Kind { enter, over, drop, leave };
+  Kind kind = Kind::enter;
+  std::vector<std::string> paths;  // enter and drop: every file of the drag, UTF-8
+  int x = 0;
+  int y = 0;
+};
 
 // Everything a backend needs to create one window with its web view.
 struct NativeWindowSpec {
@@ -34,6 +49,13 @@ class WindowEvents {
   virtual void window_destroyed(const std::string& label) = 0;
   // Every top-level navigation of a web view; false cancels it.
   virtual bool navigation_allowed(std::string_view url) = 0;
+  // A download the page started: `path` is the file the web view proposes; the handler may change it.
+  // false cancels the download.
+  virtual bool download_requested(std::string_view url, std::string& path) = 0;
+  // Files dragged over or dropped on a window's web view (the shell's drop target took the drag).
+  virtual void drag_drop(const std::string& label, const DragDropEvent& event) = 0;
+  // The bridge, scripts and local schemes every web view of the application gets.
+  virtual PageBridge& page_bridge() = 0;
 };
 
 class NativeWindow {
@@ -75,6 +97,10 @@ class Backend {
 
 // Defined by the backend compiled into this build.
 std::unique_ptr<Backend> make_backend();
+
+// Fills `bytes` from the operating system's random source (the per-run bridge token); defined by the
+// backend. Failing to get randomness is fatal: a guessable token would let pages forge requests.
+void fill_os_random(std::span<std::uint8_t> bytes);
 
 // The address under which the web view reaches an application path (".../index.html"), by backend.
 std::string local_origin_address(std::string_view path);

@@ -11,6 +11,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/env.cpp
   src/gtk/icon.cpp
   src/gtk/native_window.cpp
+  src/gtk/random.cpp
   src/gtk/thread.cpp
   src/gtk/web_context.cpp
 )

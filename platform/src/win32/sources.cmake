@@ -7,6 +7,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/error_text.cpp
   src/win32/icon.cpp
   src/win32/native_window.cpp
+  src/win32/random.cpp
   src/win32/thread.cpp
   src/win32/win32_backend.cpp
   src/win32/window_icon.cpp
@@ -16,4 +17,4 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/webview2/user_data_folder.cpp
   src/win32/webview2/webview.cpp
 )
-set(PLATFORM_BACKEND_LIBS ole32 shell32 comctl32 user32 gdi32 advapi32 version dwmapi)
+set(PLATFORM_BACKEND_LIBS ole32 shell32 comctl32 user32 gdi32 advapi32 version dwmapi bcrypt)

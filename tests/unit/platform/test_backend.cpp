@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace test_backend {
@@ -94,4 +95,8 @@ void close_window(const std::string& label) {
 namespace platform::detail {
 std::unique_ptr<Backend> make_backend() { return std::make_unique<test_backend::Backend>(); }
 std::string local_origin_address(std::string_view path) { return "test://localhost/" + std::string(path); }
+void fill_os_random(std::span<std::uint8_t> bytes) {
+  std::random_device device;
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(device());
+}
 }  // namespace platform::detail

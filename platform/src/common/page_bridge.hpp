@@ -1,0 +1,87 @@
+// What every web view gets from the backend-free core: the two initialisation scripts, the local
+// schemes with their servers, and the page's message channel into the page-to-shell bridge.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/assets.hpp"
+
+namespace platform::detail {
+
+// A request to a local scheme, already in the scheme's own form ("ipc://localhost/...",
+// "asset://localhost/..."): on Windows the backend rewrites "http://<name>." to "<name>://" first.
+struct SchemeRequest {
+  std::string method;
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+// Delivers a scheme server's answer. It may be called after the handler has returned (a deferred
+// answer), always on the event-loop thread, and at most once.
+using SchemeResponder = std::function<void(HttpResponse)>;
+
+// Who asked, as the backend knows it, never from anything the page itself sends.
+struct RequestSource {
+  // The web view's origin, computed once from the address it was created with (webview_origin()).
+  std::string_view webview_origin;
+  // The origin of the document that made the request, as the web view reports it
+  // (scheme://host[:port], or "null").
+  std::string_view frame_origin;
+};
+
+using SchemeHandler =
+    std::function<void(const SchemeRequest& request, const RequestSource& source, SchemeResponder respond)>;
+
+struct LocalScheme {
+  std::string name;  // a valid URI scheme and host label: "asset", "ipc"
+  SchemeHandler handler;
+};
+
+// How a backend's web view reaches the local schemes from a page.
+enum class LocalSchemeForm {
+  http_localhost,  // "http://<name>.localhost/..." (WebView2)
+  custom_scheme,   // "<name>://localhost/..." (WebKitGTK)
+};
+
+struct PageScriptOptions {
+  std::string_view os_name;  // "windows", "linux"
+  LocalSchemeForm scheme_form = LocalSchemeForm::http_localhost;
+  // A JavaScript expression that is a function posting one text to the host's message channel
+  // ("window.chrome.webview.postMessage.bind(window.chrome.webview)" on WebView2).
+  std::string_view post_message_function;
+};
+
+// Runs a script in the top-level document of the web view that sent a message (the reply path of the
+// message channel).
+using ScriptEvaluator = std::function<void(std::string script)>;
+
+// One per application, made when the application is built; shared by every web view.
+class PageBridge {
+ public:
+  virtual ~PageBridge() = default;
+
+  // Initialisation script 1: the page runtime (operating-system name, local-origin scheme, per-run
+  // token, bridge components). Runs before any script of every document and frame.
+  virtual std::string runtime_script(const PageScriptOptions& options) const = 0;
+  // Initialisation script 2: a frozen page-level object whose only function posts a text to the host.
+  virtual std::string message_script(const PageScriptOptions& options) const = 0;
+
+  // The local schemes every web view registers, the asset scheme first.
+  virtual const std::vector<LocalScheme>& local_schemes() const = 0;
+
+  // A text from a page's message channel, with the sending frame's real origin.
+  virtual void on_message(std::string_view text, const RequestSource& source, const ScriptEvaluator& reply) = 0;
+};
+
+// The bridge of an application whose embedded assets are `assets` (which outlive the bridge), with a
+// fresh per-run token from the operating system's random source.
+std::unique_ptr<PageBridge> make_page_bridge(const AssetProvider& assets);
+
+}  // namespace platform::detail
