@@ -10,7 +10,7 @@ namespace wpt {
 namespace {
 
 test_json::Value load(const std::string& name) {
-  const std::string path = std::string(TALVENOR_TESTDATA_DIR) + "/wpt-url/" + name;
+  const std::string path = std::string(TALVENOR_TESTDATA_DIR) + "/wpt/" + name;
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot open " + path);
   std::stringstream text;
