@@ -1,7 +1,6 @@
 // Every case of the web-platform-tests toascii.json, run through the URL parser as a host.
 #include <gtest/gtest.h>
 
-#include "known_differences.hpp"
 #include "url/url.hpp"
 #include "wpt_data.hpp"
 
@@ -12,11 +11,6 @@ class ToAscii : public ::testing::TestWithParam<wpt::ToAsciiCase> {};
 TEST_P(ToAscii, MatchesTheSuite) {
   const wpt::ToAsciiCase& c = GetParam();
   const url::ParseResult result = url::parse("https://" + c.input + "/x");
-  if (const auto reason = wpt::known_difference(c.input)) {
-    const bool passes = c.output ? (result && result.value().host() == *c.output) : !result;
-    EXPECT_FALSE(passes) << "listed as a known difference but passes; drop it from the list";
-    GTEST_SKIP() << *reason;
-  }
   if (!c.output) {
     EXPECT_FALSE(result) << "host became " << result.value().host();
     return;

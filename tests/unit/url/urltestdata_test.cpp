@@ -1,7 +1,6 @@
 // Every case of the web-platform-tests urltestdata.json: the href and every component, or failure.
 #include <gtest/gtest.h>
 
-#include "known_differences.hpp"
 #include "url/url.hpp"
 #include "wpt_data.hpp"
 
@@ -20,11 +19,6 @@ class UrlTestData : public ::testing::TestWithParam<wpt::UrlCase> {};
 TEST_P(UrlTestData, MatchesTheSuite) {
   const wpt::UrlCase& c = GetParam();
   const std::optional<url::ParseResult> result = parse_case(c);
-  if (const auto reason = wpt::known_difference(c.input)) {
-    const bool passes = c.failure ? !(result && *result) : (result && *result && result->value().href() == c.href);
-    EXPECT_FALSE(passes) << "listed as a known difference but passes; drop it from the list";
-    GTEST_SKIP() << *reason;
-  }
   if (c.failure) {
     EXPECT_FALSE(result && *result) << "parsed as " << result->value().href();
     return;

@@ -110,7 +110,7 @@ class ParseResult {
 // when one is given.
 ParseResult parse(std::string_view input_utf8, const Url* base = nullptr);
 
-// The Unicode version of the tables behind host processing, e.g. "15.0.0".
+// The Unicode version of the tables behind host processing, e.g. "16.0.0".
 std::string_view unicode_version() noexcept;
 
 }  // namespace url
