@@ -35,7 +35,8 @@ struct CommandRequest {
 };
 struct CommandReply {
   bool found = false;
-  std::string body;
+  std::string body;                  // the result as JSON text
+  std::optional<std::string> error;  // set when the command ran and failed: the page's request fails with it
 };
 using CommandHandler = std::function<CommandReply(App&, const CommandRequest&)>;
 

@@ -7,6 +7,7 @@
 #include "platform/assets.hpp"
 
 #include "app_state.hpp"
+#include "command_groups.hpp"
 #include "platform/fatal.hpp"
 #include "platform/window.hpp"
 
@@ -134,7 +135,11 @@ detail::PageBridge& AppState::page_bridge() {
   if (!bridge_) {
     static const EmbeddedAssets no_assets{std::span<const AssetEntry>{}};
     const AssetProvider& assets = context_.assets ? *context_.assets : static_cast<const AssetProvider&>(no_assets);
-    bridge_ = detail::make_page_bridge(assets);
+    bridge_ = detail::make_page_bridge(
+        assets, detail::BridgeServices{&context_.access_rules, &command_groups_, [this](const CommandRequest& request) {
+                                         App app = handle();
+                                         return command_handler_(app, request);
+                                       }});
   }
   return *bridge_;
 }
@@ -164,9 +169,9 @@ Result<BuiltApp> build(AppDescription description, Context context) {
   if (Status loop = state->backend().create_event_loop(state->context()); !loop) {
     return Error("failed to create the event loop: " + loop.error().text());
   }
-  // The built-in command groups are initialised at their registration by the page bridge; with the
-  // bridge's commands all behind the access rules, there is nothing more to set up for them here.
   App app = state->handle();
+  // The built-in command groups, each initialised as it is registered, before any plug-in.
+  detail::register_builtin_command_groups(state->command_groups(), app);
   for (auto& plugin : state->plugins()) {
     if (Status status = plugin->initialize(app); !status) {
       return Error("failed to initialize plugin `" + std::string(plugin->name()) + "`: " + status.error().text());

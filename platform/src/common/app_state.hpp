@@ -10,6 +10,7 @@
 
 #include "backend.hpp"
 #include "page_bridge.hpp"
+#include "request_gate.hpp"
 #include "platform/app.hpp"
 
 namespace platform {
@@ -22,6 +23,8 @@ class AppState final : public detail::WindowEvents {
   const Context& context() const { return context_; }
   detail::Backend& backend() { return *backend_; }
   std::vector<std::unique_ptr<Plugin>>& plugins() { return plugins_; }
+  // The built-in command groups, registered while the application is built.
+  detail::CommandGroups& command_groups() { return command_groups_; }
   App handle() { return App(*this); }
 
   // Runs the loop until an exit nobody prevents; returns its exit code.
@@ -56,6 +59,7 @@ class AppState final : public detail::WindowEvents {
   CommandHandler command_handler_;
   EventHandler handler_;
   std::unique_ptr<detail::Backend> backend_;
+  detail::CommandGroups command_groups_;
   std::unique_ptr<detail::PageBridge> bridge_;  // made on first use, on the loop thread
   std::map<std::string, std::unique_ptr<detail::NativeWindow>, std::less<>> windows_;
 };

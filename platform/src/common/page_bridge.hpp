@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "request_gate.hpp"
 
 namespace platform::detail {
 
@@ -32,8 +33,11 @@ struct RequestSource {
   // The web view's origin, computed once from the address it was created with (webview_origin()).
   std::string_view webview_origin;
   // The origin of the document that made the request, as the web view reports it
-  // (scheme://host[:port], or "null").
+  // (scheme://host[:port], or "null"). The request is local exactly when this is the local origin of
+  // the embedded assets (local_origin_address() without its path).
   std::string_view frame_origin;
+  // The label of the window and web view that asked, where the backend knows it.
+  std::string_view label = {};
 };
 
 using SchemeHandler =
@@ -80,8 +84,21 @@ class PageBridge {
   virtual void on_message(std::string_view text, const RequestSource& source, const ScriptEvaluator& reply) = 0;
 };
 
-// The bridge of an application whose embedded assets are `assets` (which outlive the bridge), with a
-// fresh per-run token from the operating system's random source.
+// What the bridge hands a request once its token matched.
+struct BridgeServices {
+  const AccessRules* rules = nullptr;     // none: the built-in rules, which grant nothing
+  const CommandGroups* groups = nullptr;  // none: no built-in command group is registered
+  AppCommandHandler app_commands;         // empty: the application answers no command
+};
+
+// The bridge of an application whose embedded assets are `assets` (which outlive the bridge, as do the
+// rules and groups of `services`), with a fresh per-run token from the operating system's random source.
+std::unique_ptr<PageBridge> make_page_bridge(const AssetProvider& assets, BridgeServices services);
+// The same with the built-in rules and no command handlers.
 std::unique_ptr<PageBridge> make_page_bridge(const AssetProvider& assets);
+
+// The local origin of the embedded assets as the backend's web view reports frame origins
+// ("http://asset.localhost" on WebView2, "asset://localhost" on WebKitGTK).
+std::string local_assets_origin();
 
 }  // namespace platform::detail

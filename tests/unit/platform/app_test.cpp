@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "platform/app.hpp"
+#include "app_state.hpp"
+#include "page_bridge.hpp"
 #include "platform/window.hpp"
 #include "test_backend.hpp"
 
@@ -80,6 +82,62 @@ TEST(Build, APluginThatFailsStopsTheBuildWithAPrintableError) {
   ASSERT_FALSE(app.ok());
   EXPECT_EQ(app.error().text(), "failed to initialize plugin `broken`: no lock");
   EXPECT_THAT(journal(), ElementsAre("create_event_loop", "initialize broken"));
+}
+
+// Sees which built-in command groups exist when the plug-ins are initialised.
+class GroupsPlugin final : public platform::Plugin {
+ public:
+  std::string_view name() const override { return "groups"; }
+  platform::Status initialize(platform::App& app) override {
+    seen = app.state().command_groups().names();
+    return {};
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(Build, RegistersTheBuiltInCommandGroupsBeforeThePlugins) {
+  journal().clear();
+  auto plugin = std::make_unique<GroupsPlugin>();
+  GroupsPlugin* groups = plugin.get();
+  std::vector<std::unique_ptr<platform::Plugin>> list;
+  list.push_back(std::move(plugin));
+  auto app = build_with(std::move(list));
+  ASSERT_TRUE(app.ok());
+  EXPECT_THAT(groups->seen,
+              ElementsAre("path", "event", "window", "webview", "app", "image", "resources", "menu", "tray"));
+}
+
+// The page bridge of a built application: the context's rules decide, and what they allow reaches the
+// built-in group, which acts on the requesting window.
+TEST(Build, ThePageBridgeJudgesByTheContextsRules) {
+  journal().clear();
+  platform::Context context;
+  platform::GrantTables grants;
+  grants.allowed_commands["plugin:window|title"] = {platform::Grant{"test", {"main"}, {"main"}, true, false}};
+  context.access_rules = platform::AccessRules(platform::builtin_permission_catalogue(), std::move(grants));
+  auto app = platform::build(platform::AppDescription{}, std::move(context));
+  ASSERT_TRUE(app.ok());
+  platform::App handle = app.value().handle();
+  ASSERT_TRUE(platform::WindowDescription(handle, "main", platform::WebviewUrl::external("https://game.example/"))
+                  .title("Title")
+                  .build()
+                  .ok());
+  platform::detail::PageBridge& bridge = handle.state().page_bridge();
+  const std::string script = bridge.runtime_script({"linux", platform::detail::LocalSchemeForm::custom_scheme, "f"});
+  const std::size_t at = script.find("const token = \"") + 15;
+  const std::string token = script.substr(at, 64);
+  const auto ask = [&](std::string_view name, std::string_view origin) {
+    std::string answer;
+    bridge.local_schemes().at(1).handler(
+        platform::detail::SchemeRequest{"POST", "ipc://localhost/" + std::string(name), {{"Bridge-Token", token}}, {}},
+        platform::detail::RequestSource{"https://game.example", origin, "main"},
+        [&answer](platform::HttpResponse response) { answer.assign(response.body.begin(), response.body.end()); });
+    return answer;
+  };
+  EXPECT_EQ(ask("plugin:window|title", "test://localhost"), "\"Title\"");
+  EXPECT_EQ(ask("plugin:window|title", "https://game.example"), "Command plugin:window|title not allowed by ACL");
+  EXPECT_EQ(ask("plugin:window|set_title", "test://localhost"), "Command plugin:window|set_title not allowed by ACL");
+  EXPECT_EQ(ask("greet", "test://localhost"), "Command greet not found");
 }
 
 TEST(Build, AnApplicationWithoutASetupStepShowsNoWindow) {

@@ -1,0 +1,26 @@
+# Turns the page-side scripts into a C++ source, one std::string_view a script:
+#   cmake -DOUTPUT=<file.cpp> -DFOLDER=<folder of the scripts> -DNAMES=<name,name,...> -P embed.cmake
+# Each <name>.js becomes the accessor <name>().
+foreach(var OUTPUT FOLDER NAMES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "embed.cmake needs -D${var}=...")
+  endif()
+endforeach()
+set(text "// Generated from platform/js by platform/js/embed.cmake; edit the scripts, not this file.\n")
+string(APPEND text "#include \"page_scripts.hpp\"\n\nnamespace platform::detail::page_scripts {\nnamespace {\n")
+set(accessors "")
+string(REPLACE "," ";" names "${NAMES}")
+foreach(name IN LISTS names)
+  file(READ "${FOLDER}/${name}.js" bytes HEX)
+  string(LENGTH "${bytes}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")
+  # Forty bytes a line.
+  string(REGEX REPLACE "(('[^']+',){40})" "\\1\n    " bytes "${bytes}")
+  string(APPEND text "constexpr char ${name}_bytes[] = {\n    ${bytes}'\\0'};\n")
+  string(APPEND accessors "std::string_view ${name}() { return {${name}_bytes, ${size}}; }\n")
+endforeach()
+string(APPEND text "}  // namespace\n\n${accessors}\n}  // namespace platform::detail::page_scripts\n")
+file(WRITE "${OUTPUT}.new" "${text}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

@@ -1,0 +1,15 @@
+// The page-side scripts from platform/js, embedded at build time. The runtime and the message bridge
+// are templates (see PageBridge); the rest are components of the runtime.
+#pragma once
+
+#include <string_view>
+
+namespace platform::detail::page_scripts {
+
+std::string_view runtime();
+std::string_view invoke();
+std::string_view event();
+std::string_view drag_region();
+std::string_view message();
+
+}  // namespace platform::detail::page_scripts
