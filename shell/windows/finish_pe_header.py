@@ -5,9 +5,11 @@ image carries it:
 - the header checksum is 0: GNU ld always fills the field in and has no switch to leave it out; Windows
   checks it only for drivers and boot-time images, and a signed build gets its own value from the
   signing tool;
-- the "debug stripped" characteristic (0x0200), which strip sets when it drops the COFF symbol table,
-  is cleared: the image's debug record still names its program database, as the Microsoft linker's
-  images do, and those do not carry the flag.
+- the characteristics are those of an executable image only: the "debug stripped" flag (0x0200), which
+  strip sets when it drops the COFF symbol table, is cleared, since the image's debug record still
+  names its program database, as the Microsoft linker's images do; and so are the COFF "line numbers
+  stripped" and "local symbols stripped" flags (0x0004, 0x0008), which GNU ld sets on every image and
+  which mean nothing for one (the Microsoft linker leaves them clear).
 
     finish_pe_header.py <image.exe>
 """
@@ -19,7 +21,10 @@ PE_SIGNATURE = b"PE\0\0"
 COFF_HEADER_SIZE = 20
 CHARACTERISTICS_OFFSET = 18  # within the COFF header
 CHECKSUM_OFFSET = 64  # within the optional header, the same for PE32 and PE32+
+IMAGE_FILE_LINE_NUMS_STRIPPED = 0x0004
+IMAGE_FILE_LOCAL_SYMS_STRIPPED = 0x0008
 IMAGE_FILE_DEBUG_STRIPPED = 0x0200
+CLEARED = IMAGE_FILE_LINE_NUMS_STRIPPED | IMAGE_FILE_LOCAL_SYMS_STRIPPED | IMAGE_FILE_DEBUG_STRIPPED
 
 
 def main(path):
@@ -33,7 +38,7 @@ def main(path):
         coff = pe_offset + len(PE_SIGNATURE)
         (characteristics,) = struct.unpack_from("<H", data, coff + CHARACTERISTICS_OFFSET)
         image.seek(coff + CHARACTERISTICS_OFFSET)
-        image.write(struct.pack("<H", characteristics & ~IMAGE_FILE_DEBUG_STRIPPED))
+        image.write(struct.pack("<H", characteristics & ~CLEARED))
         image.seek(coff + COFF_HEADER_SIZE + CHECKSUM_OFFSET)
         image.write(struct.pack("<I", 0))
     return 0

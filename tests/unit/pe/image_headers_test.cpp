@@ -22,9 +22,6 @@ class ImageHeaders : public testing::Test {
 
 constexpr std::uint16_t kFileExecutableImage = 0x0002;
 constexpr std::uint16_t kFileLargeAddressAware = 0x0020;
-// COFF symbol-table flags that have no meaning for an image; GNU ld sets them, MSVC's linker does not.
-constexpr std::uint16_t kFileLineNumsStripped = 0x0004;
-constexpr std::uint16_t kFileLocalSymsStripped = 0x0008;
 
 constexpr std::uint16_t kDllHighEntropyVa = 0x0020;
 constexpr std::uint16_t kDllDynamicBase = 0x0040;
@@ -37,9 +34,8 @@ TEST_F(ImageHeaders, IsPe32PlusForAmd64) {
 }
 
 TEST_F(ImageHeaders, IsALargeAddressAwareExecutableAndNothingElse) {
-  const std::uint16_t meaningful =
-      image_->coff().characteristics & ~(kFileLineNumsStripped | kFileLocalSymsStripped);
-  EXPECT_EQ(meaningful, kFileExecutableImage | kFileLargeAddressAware)
+  // 0x0022 exactly: no "stripped" flag of any kind (GNU ld and strip set three; the build clears them).
+  EXPECT_EQ(image_->coff().characteristics, kFileExecutableImage | kFileLargeAddressAware)
       << std::hex << "characteristics 0x" << image_->coff().characteristics;
 }
 
