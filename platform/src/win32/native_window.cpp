@@ -72,11 +72,12 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Window::create(const detail::
       SendMessageW(self->window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_.get()));
     }
   }
-  const BOOL dark = apps_use_dark_theme() ? TRUE : FALSE;
-  (void)DwmSetWindowAttribute(self->window_, use_immersive_dark_mode, &dark, sizeof dark);
+  self->apply_frame_theme();
 
   WebViewOptions options;
-  options.address = to_wide(spec.address);
+  options.address = spec.address;
+  options.label = spec.settings.label;
+  options.events = &events;
   options.user_data_folder = std::move(data_folder.value());
   options.runtime_present = environment.runtime_present;
   Result<std::unique_ptr<WebView>> webview = WebView::create(self->window_, options, environment.apartment);
@@ -86,6 +87,17 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Window::create(const detail::
   if (spec.settings.visible) (void)self->show();
   if (spec.settings.visible && spec.settings.focused) (void)self->set_focus();
   return std::unique_ptr<detail::NativeWindow>(std::move(self));
+}
+
+void Win32Window::apply_frame_theme() {
+  const BOOL dark = apps_use_dark_theme() ? TRUE : FALSE;
+  (void)DwmSetWindowAttribute(window_, use_immersive_dark_mode, &dark, sizeof dark);
+}
+
+// The Windows app theme changed: the frame and the page's colour scheme follow it.
+void Win32Window::theme_changed() {
+  apply_frame_theme();
+  if (webview_) webview_->theme_changed();
 }
 
 Win32Window::~Win32Window() {
@@ -167,6 +179,9 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE:
       if (webview_) webview_->parent_moved();
       return 0;
+    case WM_SETTINGCHANGE:
+      if (lparam != 0 && lstrcmpW(reinterpret_cast<LPCWSTR>(lparam), L"ImmersiveColorSet") == 0) theme_changed();
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_DESTROY:
       destroyed();  // may delete this
       return 0;

@@ -52,6 +52,8 @@ class Win32Window final : public detail::NativeWindow {
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void destroyed();
+  void apply_frame_theme();
+  void theme_changed();
 
   DWORD style() const;
   DWORD ex_style() const;

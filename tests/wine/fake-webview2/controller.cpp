@@ -110,6 +110,8 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
   }
   HRESULT STDMETHODCALLTYPE Close() override {
     CallRecord record("ICoreWebView2Controller.Close");
+    // Whether our host window is still there when we are told to close.
+    record.arg("observed_parent_alive", IsWindow(parent_) != FALSE);
     if (closed_) return record.finish(S_OK);
     closed_ = true;
     web_view_->controller_closed();

@@ -3,6 +3,7 @@
 #include "com_object.hpp"
 #include "controller.hpp"
 #include "controller_options.hpp"
+#include "event_args.hpp"
 #include "event_registry.hpp"
 #include "post_to_thread.hpp"
 #include "runtime_version.hpp"
@@ -72,13 +73,17 @@ class Environment final : public ComObject<ICoreWebView2Environment10> {
   // ICoreWebView2Environment
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(::IStream* content, int statusCode, LPCWSTR reasonPhrase,
                                                       LPCWSTR headers,
-                                                      ICoreWebView2WebResourceResponse** /*response*/) override {
-    return CallRecord("ICoreWebView2Environment.CreateWebResourceResponse")
-        .object("content", content)
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    CallRecord record("ICoreWebView2Environment.CreateWebResourceResponse");
+    record.object("content", content)
         .arg("statusCode", static_cast<int>(statusCode))
         .arg("reasonPhrase", reasonPhrase)
-        .arg("headers", headers)
-        .finish(E_NOTIMPL);
+        .arg("headers", headers);
+    if (response == nullptr) return record.finish(E_POINTER);
+    copy_to(make_resource_response(ComPtr<IStream>::share(content), statusCode, reasonPhrase != nullptr ? reasonPhrase : L"",
+                                   parse_header_block(headers != nullptr ? headers : L"")),
+            response);
+    return record.finish(S_OK);
   }
   HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
       ICoreWebView2NewBrowserVersionAvailableEventHandler* eventHandler, EventRegistrationToken* token) override {

@@ -49,13 +49,23 @@ HWND calling_thread_window() {
 
 }  // namespace
 
-bool post_to_calling_thread(std::function<void()> work) {
-  const HWND window = calling_thread_window();
+namespace {
+
+bool post_to_window(HWND window, std::function<void()> work) {
   if (window == nullptr) return false;
   auto boxed = std::make_unique<std::function<void()>>(std::move(work));
   if (!PostMessageW(window, run_posted_work, 0, reinterpret_cast<LPARAM>(boxed.get()))) return false;
   boxed.release();  // owned by the message now; completion_window_proc frees it
   return true;
+}
+
+}  // namespace
+
+bool post_to_calling_thread(std::function<void()> work) { return post_to_window(calling_thread_window(), std::move(work)); }
+
+std::function<bool(std::function<void()>)> post_from_any_thread() {
+  const HWND window = calling_thread_window();
+  return [window](std::function<void()> work) { return post_to_window(window, std::move(work)); };
 }
 
 }  // namespace fake_webview2

@@ -10,4 +10,7 @@ namespace fake_webview2 {
 // hidden window could not be created or the message not posted (then `work` never runs).
 bool post_to_calling_thread(std::function<void()> work);
 
+// A function that, called from any thread, queues work for the thread that called this one.
+std::function<bool(std::function<void()>)> post_from_any_thread();
+
 }  // namespace fake_webview2

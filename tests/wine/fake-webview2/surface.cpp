@@ -47,16 +47,23 @@ bool register_class() {
 
 }  // namespace
 
+void register_own_drop_target(HWND window, IUnknown*& target);
+void revoke_own_drop_target(HWND window, IUnknown*& target);
+
 Surface::Surface(HWND parent) {
   static const bool registered = register_class();
   if (!registered) return;
   // Visible and empty until the first bounds arrive, as the runtime's own child window starts.
   window_ = CreateWindowExW(0, window_class, caption, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
                             nullptr, this_module(), nullptr);
+  if (window_ != nullptr) register_own_drop_target(window_, own_target_);
 }
 
 Surface::~Surface() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  if (window_ != nullptr && IsWindow(window_)) {
+    revoke_own_drop_target(window_, own_target_);
+    DestroyWindow(window_);
+  }
 }
 
 void Surface::set_bounds(const RECT& bounds) {

@@ -3,7 +3,11 @@
 #include <string>
 
 #include "com_object.hpp"
+#include "control_channel.hpp"
+#include "event_args.hpp"
 #include "event_registry.hpp"
+#include "page_commands.hpp"
+#include "post_to_thread.hpp"
 #include "settings.hpp"
 
 namespace fake_webview2 {
@@ -21,11 +25,14 @@ class WebView final : public ComObject<WebViewObject> {
                   {IID_IUnknown, ICoreWebView2::iid, ICoreWebView2_2::iid, ICoreWebView2_3::iid, ICoreWebView2_4::iid,
                    ICoreWebView2_5::iid, ICoreWebView2_6::iid, ICoreWebView2_7::iid, ICoreWebView2_8::iid,
                    ICoreWebView2_9::iid, ICoreWebView2_10::iid, ICoreWebView2_11::iid, ICoreWebView2_12::iid,
-                   ICoreWebView2_13::iid}),
+                   ICoreWebView2_13::iid, ICoreWebView2_14::iid, ICoreWebView2_15::iid, ICoreWebView2_16::iid,
+                   ICoreWebView2_17::iid, ICoreWebView2_18::iid, ICoreWebView2_19::iid, ICoreWebView2_20::iid,
+                   ICoreWebView2_21::iid, ICoreWebView2_22::iid}),
         environment_(std::move(environment)),
         settings_(make_settings()),
         profile_(make_profile(profile)),
-        surface_(surface) {}
+        surface_(surface),
+        page_(*this, events_, surface) {}
 
   void controller_closed() override { closed_ = true; }
 
@@ -146,22 +153,39 @@ class WebView final : public ComObject<WebViewObject> {
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
     return events_.remove("ICoreWebView2.remove_ProcessFailed", token);
   }
+  // The script's text is kept for the control channel only: the log names its length and SHA-256, so
+  // that nothing secret a script carries reaches a file.
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
-    return CallRecord("ICoreWebView2.AddScriptToExecuteOnDocumentCreated")
-        .arg("javaScript", javaScript)
-        .object("handler", handler)
-        .finish(E_NOTIMPL);
+    CallRecord record("ICoreWebView2.AddScriptToExecuteOnDocumentCreated");
+    describe_script(record, javaScript);
+    record.object("handler", handler);
+    if (closed_) return record.finish(closed_error);
+    if (javaScript == nullptr) return record.finish(E_INVALIDARG);
+    const std::wstring id = L"script-" + std::to_wstring(page_.add_script(javaScript));
+    record.arg("id", id.c_str());
+    if (handler == nullptr) return record.finish(S_OK);
+    const auto completed = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+    // Completed later, as the runtime does once its renderer has the script.
+    const bool posted = post_to_calling_thread([completed, id] {
+      CallRecord callback = CallRecord::callback("ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler.Invoke");
+      callback.hresult("errorCode", S_OK).arg("result", id.c_str());
+      callback.finish(completed->Invoke(S_OK, id.c_str()));
+    });
+    return record.finish(posted ? S_OK : HRESULT_FROM_WIN32(GetLastError()));
   }
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override {
     return CallRecord("ICoreWebView2.RemoveScriptToExecuteOnDocumentCreated").arg("id", id).finish(E_NOTIMPL);
   }
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript,
                                           ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
-    return CallRecord("ICoreWebView2.ExecuteScript")
-        .arg("javaScript", javaScript)
-        .object("handler", handler)
-        .finish(E_NOTIMPL);
+    CallRecord record("ICoreWebView2.ExecuteScript");
+    describe_script(record, javaScript);
+    record.object("handler", handler);
+    if (closed_) return record.finish(closed_error);
+    if (javaScript == nullptr) return record.finish(E_INVALIDARG);
+    page_.add_executed_script(javaScript);
+    return record.finish(S_OK);
   }
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat,
                                            ::IStream* imageStream,
@@ -261,10 +285,12 @@ class WebView final : public ComObject<WebViewObject> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override {
-    return CallRecord("ICoreWebView2.AddWebResourceRequestedFilter")
-        .arg("uri", uri)
-        .arg("resourceContext", static_cast<int>(resourceContext))
-        .finish(E_NOTIMPL);
+    CallRecord record("ICoreWebView2.AddWebResourceRequestedFilter");
+    record.arg("uri", uri).arg("resourceContext", static_cast<int>(resourceContext));
+    if (closed_) return record.finish(closed_error);
+    if (uri == nullptr) return record.finish(E_INVALIDARG);
+    page_.add_filter(uri, resourceContext, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
+    return record.finish(S_OK);
   }
   HRESULT STDMETHODCALLTYPE
   RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override {
@@ -452,7 +478,109 @@ class WebView final : public ComObject<WebViewObject> {
   HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* /*value*/) override {
     return CallRecord("ICoreWebView2_12.get_StatusBarText").finish(E_NOTIMPL);
   }
-  // ICoreWebView2_13
+  // ICoreWebView2_14
+  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      ICoreWebView2ServerCertificateErrorDetectedEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_14.add_ServerCertificateErrorDetected", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_14.remove_ServerCertificateErrorDetected", token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  ClearServerCertificateErrorActions(ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2_14.ClearServerCertificateErrorActions").object("handler", handler).finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_15
+  HRESULT STDMETHODCALLTYPE add_FaviconChanged(ICoreWebView2FaviconChangedEventHandler* eventHandler,
+                                               EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_15.add_FaviconChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_15.remove_FaviconChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR* /*value*/) override {
+    return CallRecord("ICoreWebView2_15.get_FaviconUri").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT format,
+                                       ICoreWebView2GetFaviconCompletedHandler* completedHandler) override {
+    return CallRecord("ICoreWebView2_15.GetFavicon")
+        .arg("format", static_cast<int>(format))
+        .object("completedHandler", completedHandler)
+        .finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_16
+  HRESULT STDMETHODCALLTYPE Print(ICoreWebView2PrintSettings* printSettings,
+                                  ICoreWebView2PrintCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2_16.Print").object("printSettings", printSettings).object("handler", handler).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind) override {
+    return CallRecord("ICoreWebView2_16.ShowPrintUI").arg("printDialogKind", static_cast<int>(printDialogKind)).finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE PrintToPdfStream(ICoreWebView2PrintSettings* printSettings,
+                                             ICoreWebView2PrintToPdfStreamCompletedHandler* handler) override {
+    return CallRecord("ICoreWebView2_16.PrintToPdfStream")
+        .object("printSettings", printSettings)
+        .object("handler", handler)
+        .finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_17
+  HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(ICoreWebView2SharedBuffer* sharedBuffer,
+                                                     COREWEBVIEW2_SHARED_BUFFER_ACCESS access,
+                                                     LPCWSTR additionalDataAsJson) override {
+    return CallRecord("ICoreWebView2_17.PostSharedBufferToScript")
+        .object("sharedBuffer", sharedBuffer)
+        .arg("access", static_cast<int>(access))
+        .arg("additionalDataAsJson", additionalDataAsJson)
+        .finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_18
+  HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(
+      ICoreWebView2LaunchingExternalUriSchemeEventHandler* eventHandler, EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2_18.add_LaunchingExternalUriScheme", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2_18.remove_LaunchingExternalUriScheme", token);
+  }
+  // ICoreWebView2_19
+  HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL* /*value*/) override {
+    return CallRecord("ICoreWebView2_19.get_MemoryUsageTargetLevel").finish(E_NOTIMPL);
+  }
+  HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL value) override {
+    return CallRecord("ICoreWebView2_19.put_MemoryUsageTargetLevel").arg("value", static_cast<int>(value)).finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_20
+  HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* /*value*/) override {
+    return CallRecord("ICoreWebView2_20.get_FrameId").finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_21
+  HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(LPCWSTR javaScript,
+                                                    ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) override {
+    CallRecord record("ICoreWebView2_21.ExecuteScriptWithResult");
+    describe_script(record, javaScript);
+    return record.object("handler", handler).finish(E_NOTIMPL);
+  }
+  // ICoreWebView2_22
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContext,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS requestSourceKinds) override {
+    CallRecord record("ICoreWebView2_22.AddWebResourceRequestedFilterWithRequestSourceKinds");
+    record.arg("uri", uri)
+        .arg("ResourceContext", static_cast<int>(ResourceContext))
+        .arg("requestSourceKinds", static_cast<int>(requestSourceKinds));
+    if (closed_) return record.finish(closed_error);
+    if (uri == nullptr) return record.finish(E_INVALIDARG);
+    page_.add_filter(uri, ResourceContext, requestSourceKinds);
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContext,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS requestSourceKinds) override {
+    return CallRecord("ICoreWebView2_22.RemoveWebResourceRequestedFilterWithRequestSourceKinds")
+        .arg("uri", uri)
+        .arg("ResourceContext", static_cast<int>(ResourceContext))
+        .arg("requestSourceKinds", static_cast<int>(requestSourceKinds))
+        .finish(E_NOTIMPL);
+  }
 
  private:
   ComPtr<ICoreWebView2Environment> environment_;
@@ -460,6 +588,7 @@ class WebView final : public ComObject<WebViewObject> {
   ComPtr<ICoreWebView2Profile> profile_;
   std::weak_ptr<Surface> surface_;  // the controller's; gone once it is closed
   EventRegistry events_;
+  PageCommands page_;
   std::wstring source_ = L"about:blank";
   bool closed_ = false;
 };

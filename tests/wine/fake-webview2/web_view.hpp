@@ -1,6 +1,8 @@
-// The stand-in's web view (ICoreWebView2 up to ICoreWebView2_13): records navigations and shows the
+// The stand-in's web view (ICoreWebView2 up to ICoreWebView2_22): records navigations and shows the
 // address on the controller's surface, hands out the settings and the profile, keeps the event
-// handlers our side registers; every other method is logged and answers E_NOTIMPL.
+// handlers, resource filters and scripts our side registers, and raises the page's events when a test
+// asks through the control channel (control_channel.hpp); every other method is logged and answers
+// E_NOTIMPL.
 #pragma once
 
 #include <memory>
@@ -13,7 +15,7 @@
 namespace fake_webview2 {
 
 // The web view as its controller sees it.
-class WebViewObject : public webview2::ICoreWebView2_13 {
+class WebViewObject : public webview2::ICoreWebView2_22 {
  public:
   // After the controller's Close every method of the web view fails, as the runtime's do.
   virtual void controller_closed() = 0;

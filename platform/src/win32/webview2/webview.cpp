@@ -1,15 +1,21 @@
 // The creation sequence: the runtime check, the COM apartment, the host child, the environment with our
 // options, the controller (with options where ICoreWebView2Environment10 exists), the settings in a
-// fixed order, the colour scheme, then navigation. Handlers for page behaviour attach after the
-// settings, before navigation.
+// fixed order, the colour scheme; then the page behaviour in its order: the event handlers with the
+// local schemes' resource filters, the two initialisation scripts, navigation, the drop target.
 #include "webview.hpp"
 
 #include "../app_theme.hpp"
 #include "../error_text.hpp"
+#include "../wide_string.hpp"
 #include "completion.hpp"
 #include "environment_options.hpp"
+#include "event_handler.hpp"
 #include "loader.hpp"
+#include "local_scheme_request.hpp"
+#include "page_bridge.hpp"
 #include "runtime_missing_dialog.hpp"
+#include "url/url.hpp"
+#include "web_resource.hpp"
 
 namespace platform::win32 {
 namespace {
@@ -22,11 +28,11 @@ Error webview_error(HRESULT result) {
 
 Error webview_error(const Error& error) { return Error("failed to create webview: " + error.text()); }
 
-void register_host_class() {
-  static const bool registered = [] {
+void register_host_class(WNDPROC procedure) {
+  static const bool registered = [procedure] {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.lpfnWndProc = procedure;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = host_class_name;
@@ -82,12 +88,18 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   apartment.enter();
 
   std::unique_ptr<WebView> view(new WebView());
-  register_host_class();
+  view->events_ = options.events;
+  view->label_ = options.label;
+  const url::ParseResult address = url::parse(options.address);
+  view->origin_ = address ? webview_origin(address.value()) : std::string("null");
+
+  register_host_class(host_procedure);
   const RECT area = client_rect(parent);
   view->host_.reset(CreateWindowExW(0, host_class_name, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                     area.right - area.left, area.bottom - area.top, parent, nullptr,
                                     GetModuleHandleW(nullptr), nullptr));
   if (!view->host_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
+  SetWindowLongPtrW(view->host_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
 
   if (Status status = view->create_environment(options); !status) return status.error();
   if (Status status = view->create_controller(); !status) return status.error();
@@ -96,7 +108,11 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   }
   if (Status status = view->apply_settings(); !status) return status.error();
   if (Status status = view->apply_colour_scheme(); !status) return status.error();
-  if (HRESULT result = view->webview_->Navigate(options.address.c_str()); FAILED(result)) return webview_error(result);
+  if (Status status = view->add_event_handlers(); !status) return status.error();
+  if (Status status = view->add_initialisation_scripts(); !status) return status.error();
+  const std::wstring wide_address = to_wide(options.address);
+  if (HRESULT result = view->webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
+  if (Status status = view->replace_drop_target(); !status) return status.error();
   return view;
 }
 
@@ -174,11 +190,254 @@ Status WebView::apply_colour_scheme() {
   return {};
 }
 
-WebView::~WebView() {
+namespace {
+
+// Adds one handler through `add` (an add_<Event> method) and remembers how to remove it again.
+template <class Handler, class Owner, class Add, class Remove>
+Status add_handler(std::vector<std::function<void()>>& unregister, const ComPtr<Owner>& owner, Add add, Remove remove,
+                   const ComPtr<Handler>& handler) {
+  EventRegistrationToken token{};
+  if (HRESULT result = ((*owner.get()).*add)(handler.get(), &token); FAILED(result)) return webview_error(result);
+  unregister.push_back([owner, remove, token] { (void)((*owner.get()).*remove)(token); });
+  return {};
+}
+
+std::string utf8_of(const CoTaskString& text) { return text ? from_wide(text.get()) : std::string(); }
+
+// A script registration's completion: the error code it reports.
+class ScriptAdded final : public ComObject<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> {
+ public:
+  static ComPtr<ScriptAdded> create() { return ComPtr<ScriptAdded>::adopt(new ScriptAdded()); }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR) override {
+    error_ = errorCode;
+    fired_ = true;
+    return S_OK;
+  }
+  bool fired() const { return fired_; }
+  HRESULT error() const { return error_; }
+
+ private:
+  ScriptAdded() = default;
+  bool fired_ = false;
+  HRESULT error_ = E_PENDING;
+};
+
+}  // namespace
+
+// The handlers of the main window's web view; DocumentTitleChanged and PermissionRequested are left to
+// the runtime (the title stays ours, permission prompts are the runtime's own).
+Status WebView::add_event_handlers() {
+  using NavigationStarting =
+      EventHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2, ICoreWebView2NavigationStartingEventArgs>;
+  // Only navigations of the top-level document are asked about; frames are not registered for.
+  Status status = add_handler(
+      unregister_, webview_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+      NavigationStarting::create([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        wchar_t* raw = nullptr;
+        const HRESULT read = args->get_Uri(&raw);
+        const CoTaskString uri(raw);
+        if (FAILED(read)) return read;
+        if (!events_->navigation_allowed(utf8_of(uri))) return args->put_Cancel(TRUE);
+        return S_OK;
+      }));
+  if (!status) return status;
+
+  using NewWindowRequested =
+      EventHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2, ICoreWebView2NewWindowRequestedEventArgs>;
+  // No new-window handler: handled, with no window given, so nothing opens.
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_NewWindowRequested,
+                       &ICoreWebView2::remove_NewWindowRequested,
+                       NewWindowRequested::create([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                         return args->put_Handled(TRUE);
+                       }));
+  if (!status) return status;
+
+  if (const ComPtr<ICoreWebView2_4> webview4 = webview_.query<ICoreWebView2_4>()) {
+    using DownloadStarting =
+        EventHandler<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2, ICoreWebView2DownloadStartingEventArgs>;
+    status = add_handler(
+        unregister_, webview4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
+        DownloadStarting::create([this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+          wchar_t* raw_path = nullptr;
+          HRESULT result = args->get_ResultFilePath(&raw_path);
+          const CoTaskString proposed(raw_path);
+          if (FAILED(result)) return result;
+          std::string address;
+          ComPtr<ICoreWebView2DownloadOperation> operation;
+          if (SUCCEEDED(args->get_DownloadOperation(operation.put())) && operation) {
+            wchar_t* raw_uri = nullptr;
+            const HRESULT read = operation->get_Uri(&raw_uri);
+            const CoTaskString uri(raw_uri);
+            if (SUCCEEDED(read)) address = utf8_of(uri);
+          }
+          std::string path = utf8_of(proposed);
+          if (!events_->download_requested(address, path)) {
+            result = args->put_Cancel(TRUE);
+          } else {
+            const std::wstring wide_path = to_wide(path);
+            result = args->put_ResultFilePath(wide_path.c_str());
+          }
+          if (FAILED(result)) return result;
+          // Ours: the runtime shows none of its own download interface.
+          return args->put_Handled(TRUE);
+        }));
+    if (!status) return status;
+  }
+
+  using WindowCloseRequested = EventHandler<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2, IUnknown>;
+  // The host goes once the runtime's call has returned; its WM_DESTROY releases the web view.
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_WindowCloseRequested,
+                       &ICoreWebView2::remove_WindowCloseRequested,
+                       WindowCloseRequested::create([this](ICoreWebView2*, IUnknown*) {
+                         if (host_) PostMessageW(host_.get(), WM_CLOSE, 0, 0);
+                         return S_OK;
+                       }));
+  if (!status) return status;
+
+  using WebResourceRequested = EventHandler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2,
+                                            ICoreWebView2WebResourceRequestedEventArgs>;
+  status = add_handler(
+      unregister_, webview_, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
+      WebResourceRequested::create([this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        if (args != nullptr) answer_resource_request(*args);
+        return S_OK;
+      }));
+  if (!status) return status;
+  if (status = add_resource_filters(); !status) return status;
+
+  using WebMessageReceived =
+      EventHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs>;
+  return add_handler(
+      unregister_, webview_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+      WebMessageReceived::create([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        wchar_t* raw_text = nullptr;
+        const HRESULT read = args->TryGetWebMessageAsString(&raw_text);
+        const CoTaskString text(raw_text);
+        if (FAILED(read)) return S_OK;  // not a string: nothing the bridge understands
+        wchar_t* raw_source = nullptr;
+        const HRESULT sourced = args->get_Source(&raw_source);
+        const CoTaskString source(raw_source);
+        const std::string frame_origin = SUCCEEDED(sourced) ? detail::document_origin(utf8_of(source)) : "null";
+        const ComPtr<ICoreWebView2> webview = webview_;
+        events_->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin},
+                                          [webview](std::string script) {
+                                            const std::wstring wide = to_wide(script);
+                                            (void)webview->ExecuteScript(wide.c_str(), nullptr);
+                                          });
+        return S_OK;
+      }));
+}
+
+// One filter per local scheme, for all resource contexts, and for every request-source kind where the
+// runtime distinguishes them (ICoreWebView2_22).
+Status WebView::add_resource_filters() {
+  const ComPtr<ICoreWebView2_22> webview22 = webview_.query<ICoreWebView2_22>();
+  for (const detail::LocalScheme& scheme : events_->page_bridge().local_schemes()) {
+    const std::wstring filter = to_wide(detail::local_scheme_filter(scheme.name));
+    const HRESULT result =
+        webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                  : webview_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(result)) return webview_error(result);
+  }
+  return {};
+}
+
+void WebView::answer_resource_request(ICoreWebView2WebResourceRequestedEventArgs& args) {
+  const ComPtr<ICoreWebView2WebResourceRequestedEventArgs> held = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(&args);
+  const ComPtr<ICoreWebView2Environment> environment = environment_;
+  const auto answer_now = [&](const HttpResponse& answer) {
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (SUCCEEDED(make_resource_response(*environment.get(), answer, response))) (void)args.put_Response(response.get());
+  };
+  const HttpResponse bad_request{400, {}, {}};
+
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args.get_Request(request.put())) || !request) return answer_now(bad_request);
+  std::optional<ReadRequest> read = read_resource_request(*request.get());
+  const std::vector<detail::LocalScheme>& schemes = events_->page_bridge().local_schemes();
+  const std::optional<std::size_t> index = read ? detail::find_local_scheme(read->request.url, schemes) : std::nullopt;
+  if (!index) return answer_now(bad_request);
+  read->request.url = detail::rewrite_local_address(read->request.url, schemes[*index].name);
+  if (!detail::is_valid_scheme_request(read->request)) return answer_now(bad_request);
+
+  // The server may answer after this call has returned: the deferral keeps the request open until then.
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(args.GetDeferral(deferral.put()))) deferral.reset();
+  auto answered = std::make_shared<bool>(false);
+  schemes[*index].handler(read->request, detail::RequestSource{origin_, read->frame_origin},
+                          [held, environment, deferral, answered](HttpResponse answer) {
+                            if (*answered) return;
+                            *answered = true;
+                            ComPtr<ICoreWebView2WebResourceResponse> response;
+                            if (SUCCEEDED(make_resource_response(*environment.get(), answer, response))) {
+                              (void)held->put_Response(response.get());
+                            }
+                            if (deferral) (void)deferral->Complete();
+                          });
+}
+
+// The page runtime, then the message object; both are registered before navigation, and creation waits
+// until the runtime has confirmed each.
+Status WebView::add_initialisation_scripts() {
+  detail::PageBridge& bridge = events_->page_bridge();
+  const detail::PageScriptOptions script_options{"windows", detail::LocalSchemeForm::http_localhost,
+                                                 "window.chrome.webview.postMessage.bind(window.chrome.webview)"};
+  const std::wstring scripts[] = {to_wide(bridge.runtime_script(script_options)),
+                                  to_wide(bridge.message_script(script_options))};
+  std::vector<ComPtr<ScriptAdded>> added;
+  for (const std::wstring& script : scripts) {
+    added.push_back(ScriptAdded::create());
+    if (HRESULT result = webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.back().get());
+        FAILED(result)) {
+      return webview_error(result);
+    }
+  }
+  for (const ComPtr<ScriptAdded>& completion : added) {
+    if (Status waited = dispatch_until([&] { return completion->fired(); }); !waited) return webview_error(waited.error());
+    if (FAILED(completion->error())) return webview_error(completion->error());
+  }
+  return {};
+}
+
+Status WebView::replace_drop_target() {
+  drop_targets_ = std::make_unique<DropTargets>(host_.get(), [this](const detail::DragDropEvent& event) {
+    events_->drag_drop(label_, event);
+  });
+  if (HRESULT result = drop_targets_->replace_on_children(); FAILED(result)) return webview_error(result);
+  return {};
+}
+
+LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    if (auto* view = reinterpret_cast<WebView*>(GetWindowLongPtrW(window, GWLP_USERDATA))) view->host_destroyed();
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A page's close request (or the parent's teardown) destroys the host: the web view lets go of the
+// handle at once and closes its controller, so that nothing later touches a dead or reused handle.
+void WebView::host_destroyed() {
+  SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
+  (void)host_.release();
+  release_web_view();
+}
+
+void WebView::release_web_view() {
+  if (drop_targets_) drop_targets_->revoke();
+  drop_targets_.reset();
+  for (const auto& remove : unregister_) remove();
+  unregister_.clear();
   webview_.reset();
   if (controller_) (void)controller_->Close();
   controller_.reset();
+}
+
+WebView::~WebView() {
+  if (host_) SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
+  release_web_view();
   environment_.reset();
+  host_.reset();
 }
 
 void WebView::resize(int width, int height) {
@@ -189,6 +448,10 @@ void WebView::resize(int width, int height) {
 
 void WebView::parent_moved() {
   if (controller_) (void)controller_->NotifyParentWindowPositionChanged();
+}
+
+void WebView::theme_changed() {
+  if (webview_) (void)apply_colour_scheme();
 }
 
 }  // namespace platform::win32

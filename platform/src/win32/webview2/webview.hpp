@@ -1,26 +1,33 @@
 // One WebView2 web view in a host child window: created in the order WebView2 requires (environment,
-// controller, web view), configured, and kept the size of the host's parent client area.
+// controller, web view), configured, given the page behaviour of the platform (event handlers, local
+// schemes, initialisation scripts, drop target), and kept the size of the host's parent client area.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../com_apartment.hpp"
 #include "../com_ptr.hpp"
 #include "../unique_handle.hpp"
+#include "backend.hpp"
+#include "drop_target.hpp"
 #include "platform/result.hpp"
 #include "webview2_abi.hpp"
 
 namespace platform::win32 {
 
 struct WebViewOptions {
-  std::wstring address;
+  std::string address;                           // UTF-8, as the window was described
   std::optional<std::wstring> user_data_folder;  // none: WebView2's own default
   bool runtime_present = false;                  // probed once, when the event loop was created
   bool autoplay = true;                          // media may start without a user gesture
+  std::string label;                             // the window's, named in its drop reports
+  detail::WindowEvents* events = nullptr;        // outlives the web view
 };
 
 class WebView {
@@ -37,18 +44,33 @@ class WebView {
   void resize(int width, int height);
   // The parent moved on the screen (WebView2 places its pop-ups relative to it).
   void parent_moved();
+  // The Windows app theme changed: the page's preferred colour scheme follows it.
+  void theme_changed();
 
  private:
   WebView() = default;
+  static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   Status create_environment(const WebViewOptions& options);
   Status create_controller();
   Status apply_settings();
   Status apply_colour_scheme();
+  Status add_event_handlers();
+  Status add_resource_filters();
+  Status add_initialisation_scripts();
+  Status replace_drop_target();
+  void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
+  void host_destroyed();
+  void release_web_view();
 
+  detail::WindowEvents* events_ = nullptr;
+  std::string label_;
+  std::string origin_;  // the web view's origin, fixed at creation from its address
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
   ComPtr<webview2::ICoreWebView2Controller> controller_;
   ComPtr<webview2::ICoreWebView2> webview_;
+  std::vector<std::function<void()>> unregister_;  // one per event handler added
+  std::unique_ptr<DropTargets> drop_targets_;
 };
 
 }  // namespace platform::win32

@@ -1,0 +1,302 @@
+#include "page_commands.hpp"
+
+#include <bcrypt.h>
+
+#include "event_args.hpp"
+#include "win32/wide_string.hpp"
+
+namespace fake_webview2 {
+namespace {
+
+using namespace webview2;
+using platform::win32::from_wide;
+using platform::win32::to_wide;
+
+PageCommands* current = nullptr;  // the web view the test's commands go to
+
+std::string hex_of(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : bytes) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0x0F]);
+  }
+  return text;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return {};
+  unsigned char digest[32] = {};
+  BCryptHash(algorithm, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+             static_cast<ULONG>(bytes.size()), digest, sizeof digest);
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  return hex_of(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+// The runtime's filter match: '*' stands for any run of characters, everything else for itself.
+bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
+  std::size_t p = 0, t = 0, star = std::wstring_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == L'*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::wstring_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+const std::string& argument(const Command& command, std::size_t index) {
+  static const std::string none;
+  return index < command.arguments.size() ? command.arguments[index] : none;
+}
+
+JsonObject answer_line(std::string_view event, const Command& command) {
+  JsonObject line = observation("answer");
+  line.add("answer", event).add("id", command.id);
+  return line;
+}
+
+void finish(JsonObject& line) {
+  write_line(line);
+  send_answer(line);
+}
+
+template <class Handler, class Args>
+int raise(EventRegistry& events, std::string_view event, std::string_view handler_name, ICoreWebView2& sender, Args* args) {
+  int count = 0;
+  for (const auto& handler : events.handlers(event)) {
+    CallRecord callback = CallRecord::callback(std::string(handler_name) + ".Invoke");
+    callback.finish(reinterpret_cast<Handler*>(handler.get())->Invoke(&sender, args));
+    ++count;
+  }
+  return count;
+}
+
+JsonObject header_list(const Headers& headers) {
+  JsonObject list;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    JsonObject pair;
+    pair.add("name", headers[i].first.c_str()).add("value", headers[i].second.c_str());
+    list.add(std::to_string(i), pair);
+  }
+  return list;
+}
+
+}  // namespace
+
+void describe_script(CallRecord& record, const wchar_t* script) {
+  if (script == nullptr) {
+    record.object("javaScript", nullptr);
+    return;
+  }
+  const std::wstring_view text(script);
+  record.arg("javaScript_length", static_cast<std::int64_t>(text.size()));
+  record.arg("javaScript_sha256", sha256_hex(from_wide(text)));
+}
+
+PageCommands::PageCommands(ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface)
+    : sender_(sender), events_(events), surface_(std::move(surface)) {
+  current = this;
+  open_control_channel([](const Command& command) {
+    if (current != nullptr) current->handle(command);
+  });
+}
+
+PageCommands::~PageCommands() {
+  if (current == this) current = nullptr;
+}
+
+void PageCommands::add_filter(const wchar_t* uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                              COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
+  filters_.push_back({uri, context, kinds});
+}
+
+std::size_t PageCommands::add_script(const wchar_t* script) {
+  scripts_.emplace_back(script);
+  return scripts_.size();
+}
+
+void PageCommands::add_executed_script(const wchar_t* script) { executed_.emplace_back(script); }
+
+void PageCommands::handle(const Command& command) {
+  using Step = void (PageCommands::*)(const Command&);
+  static const std::pair<std::string_view, Step> steps[] = {
+      {"navigation", &PageCommands::navigation}, {"new_window", &PageCommands::new_window},
+      {"download", &PageCommands::download},     {"close_request", &PageCommands::close_request},
+      {"resource", &PageCommands::resource},     {"message", &PageCommands::message},
+      {"scripts", &PageCommands::scripts},       {"theme", &PageCommands::theme},
+      {"drag", &PageCommands::drag},
+  };
+  for (const auto& [name, step] : steps) {
+    if (command.name == name) return (this->*step)(command);
+  }
+  JsonObject line = answer_line("unknown command", command);
+  line.add("command", command.name);
+  finish(line);
+}
+
+// navigation <uri> [frame]: a top-level navigation (NavigationStarting) or one inside a frame
+// (FrameNavigationStarting).
+void PageCommands::navigation(const Command& command) {
+  static UINT64 next_id = 0;
+  const bool frame = argument(command, 1) == "frame";
+  const auto args = ComPtr<NavigationStartingArgs>::adopt(new NavigationStartingArgs(to_wide(argument(command, 0)), ++next_id));
+  const int handlers = raise<ICoreWebView2NavigationStartingEventHandler>(
+      events_, frame ? "FrameNavigationStarting" : "NavigationStarting", "ICoreWebView2NavigationStartingEventHandler",
+      sender_, args.get());
+  JsonObject line = answer_line(frame ? "FrameNavigationStarting" : "NavigationStarting", command);
+  line.add("uri", argument(command, 0)).add("handlers", handlers).add_bool("cancel", args->cancel);
+  finish(line);
+}
+
+// new_window <uri>: window.open or a link to a new window. Handled with no window given, the runtime
+// hands the page a proxy window that it closes at once, and opens nothing.
+void PageCommands::new_window(const Command& command) {
+  const auto args = ComPtr<NewWindowRequestedArgs>::adopt(new NewWindowRequestedArgs(to_wide(argument(command, 0))));
+  const int handlers = raise<ICoreWebView2NewWindowRequestedEventHandler>(
+      events_, "NewWindowRequested", "ICoreWebView2NewWindowRequestedEventHandler", sender_, args.get());
+  JsonObject line = answer_line("NewWindowRequested", command);
+  line.add("handlers", handlers).add_bool("handled", args->handled).add_object("new_window", args->new_window.get());
+  const bool runtime_window = args->handled == FALSE;
+  line.add("runtime_opens_window", runtime_window).add("page_proxy_closed", !runtime_window && !args->new_window);
+  finish(line);
+}
+
+// download <uri> <proposed result path>
+void PageCommands::download(const Command& command) {
+  const auto args = ComPtr<DownloadStartingArgs>::adopt(
+      new DownloadStartingArgs(to_wide(argument(command, 0)), to_wide(argument(command, 1))));
+  const int handlers = raise<ICoreWebView2DownloadStartingEventHandler>(
+      events_, "DownloadStarting", "ICoreWebView2DownloadStartingEventHandler", sender_, args.get());
+  JsonObject line = answer_line("DownloadStarting", command);
+  line.add("handlers", handlers)
+      .add_bool("cancel", args->cancel)
+      .add_bool("handled", args->handled)
+      .add("result_file_path", args->result_path.c_str());
+  finish(line);
+}
+
+// close_request: window.close() in the top-level document.
+void PageCommands::close_request(const Command& command) {
+  const int handlers = raise<ICoreWebView2WindowCloseRequestedEventHandler, IUnknown>(
+      events_, "WindowCloseRequested", "ICoreWebView2WindowCloseRequestedEventHandler", sender_, nullptr);
+  JsonObject line = answer_line("WindowCloseRequested", command);
+  line.add("handlers", handlers);
+  finish(line);
+}
+
+// resource <uri> <method> <headers, "Name: value" lines joined by CR LF> <body> [unpaired]: a request
+// the page makes; it reaches our handler only when a filter matches. "unpaired" puts an unpaired
+// surrogate at the end of the address, which no valid request has.
+void PageCommands::resource(const Command& command) {
+  std::wstring uri = to_wide(argument(command, 0));
+  if (argument(command, 4) == "unpaired") uri.push_back(static_cast<wchar_t>(0xD800));
+  const Filter* matched = nullptr;
+  for (const Filter& filter : filters_) {
+    if (wildcard_match(filter.uri, uri)) {
+      matched = &filter;
+      break;
+    }
+  }
+  if (matched == nullptr) {
+    JsonObject line = answer_line("WebResourceRequested", command);
+    line.add("filtered", false);
+    finish(line);
+    return;
+  }
+  const std::string body = argument(command, 3);
+  const auto request = make_resource_request(uri, to_wide(argument(command, 1)),
+                                             parse_header_block(to_wide(argument(command, 2))), make_memory_stream(body));
+  auto args_holder = std::make_shared<ComPtr<WebResourceRequestedArgs>>();
+  const std::string id = command.id;
+  const std::wstring filter = matched->uri;
+  auto report = [args_holder, id, filter](bool deferred) {
+    const ResourceAnswer answer = (*args_holder)->answer();
+    Command named;
+    named.id = id;
+    JsonObject line = answer_line("WebResourceRequested", named);
+    line.add("filtered", true).add("filter", filter.c_str()).add("deferred", deferred).add("response", answer.given);
+    if (answer.given) {
+      line.add("status", answer.status)
+          .add("reason", answer.reason.c_str())
+          .add("headers", header_list(answer.headers))
+          .add("body_hex", hex_of(answer.body));
+    }
+    finish(line);
+    args_holder->reset();
+  };
+  *args_holder = ComPtr<WebResourceRequestedArgs>::adopt(
+      new WebResourceRequestedArgs(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, [report] { report(true); }));
+  const auto args = *args_holder;
+  raise<ICoreWebView2WebResourceRequestedEventHandler>(events_, "WebResourceRequested",
+                                                       "ICoreWebView2WebResourceRequestedEventHandler", sender_, args.get());
+  // Without a deferral the answer is what the handler left when it returned.
+  if (!args->deferred) report(false);
+}
+
+// message <source address> <text>: the page posted a text through its message channel.
+void PageCommands::message(const Command& command) {
+  const auto args = ComPtr<WebMessageReceivedArgs>::adopt(
+      new WebMessageReceivedArgs(to_wide(argument(command, 0)), to_wide(argument(command, 1))));
+  const int handlers = raise<ICoreWebView2WebMessageReceivedEventHandler>(
+      events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
+  JsonObject line = answer_line("WebMessageReceived", command);
+  line.add("handlers", handlers);
+  finish(line);
+}
+
+// scripts: the text of every script registered and run, on the control channel only.
+void PageCommands::scripts(const Command& command) {
+  JsonObject line = observation("answer");
+  line.add("answer", "scripts").add("id", command.id);
+  JsonObject registered;
+  for (std::size_t i = 0; i < scripts_.size(); ++i) registered.add(std::to_string(i), scripts_[i].c_str());
+  JsonObject executed;
+  for (std::size_t i = 0; i < executed_.size(); ++i) executed.add(std::to_string(i), executed_[i].c_str());
+  line.add("registered", registered).add("executed", executed);
+  send_answer(line);  // never to the log
+}
+
+// theme <AppsUseLightTheme>: the user switches Windows between light and dark app mode; Windows then
+// tells every top-level window with WM_SETTINGCHANGE "ImmersiveColorSet".
+void PageCommands::theme(const Command& command) {
+  const DWORD light = argument(command, 0) == "0" ? 0 : 1;
+  const LSTATUS written = RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                          L"AppsUseLightTheme", REG_DWORD, &light, sizeof light);
+  HWND top_level = nullptr;
+  if (const auto surface = surface_.lock(); surface && surface->window() != nullptr) {
+    top_level = GetAncestor(surface->window(), GA_ROOT);
+  }
+  if (top_level != nullptr) {
+    SendMessageW(top_level, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+  }
+  JsonObject line = answer_line("theme", command);
+  line.add("AppsUseLightTheme", static_cast<int>(light)).add("registry_written", written == ERROR_SUCCESS).add_object("top_level", top_level);
+  finish(line);
+}
+
+// drag files <paths joined by LF> | drag text <text>: a drag from another program over the page's
+// middle, dropped there, through OLE's own drag loop.
+void PageCommands::drag(const Command& command) {
+  JsonObject line = answer_line("drag", command);
+  const auto surface = surface_.lock();
+  if (!surface) {
+    line.add("surface", false);
+    finish(line);
+    return;
+  }
+  line.add("result", surface->drag(argument(command, 0) == "files", to_wide(argument(command, 1))));
+  finish(line);
+}
+
+}  // namespace fake_webview2

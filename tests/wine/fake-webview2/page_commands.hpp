@@ -1,0 +1,61 @@
+// What the stand-in's web view keeps of the page behaviour our side sets up (resource filters,
+// initialisation scripts, scripts run later) and the events it raises on a test's command: top-level and
+// frame navigations, a new-window request, a download, a close request, a resource request, a web
+// message, a drag over the page, a change of the Windows app theme. Every answer of ours is logged
+// ({"answer":"<Event>", ...}) and sent back on the control channel.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_log.hpp"
+#include "control_channel.hpp"
+#include "event_registry.hpp"
+#include "surface.hpp"
+#include "win32/webview2/webview2_abi.hpp"
+
+namespace fake_webview2 {
+
+// Logs a script as its length in UTF-16 units and its SHA-256 (of the UTF-8 text), never the text.
+void describe_script(CallRecord& record, const wchar_t* script);
+
+class PageCommands {
+ public:
+  PageCommands(webview2::ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface);
+  ~PageCommands();
+  PageCommands(const PageCommands&) = delete;
+  PageCommands& operator=(const PageCommands&) = delete;
+
+  void add_filter(const wchar_t* uri, webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                  webview2::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds);
+  std::size_t add_script(const wchar_t* script);  // its number, from 1
+  void add_executed_script(const wchar_t* script);
+
+  void handle(const Command& command);
+
+ private:
+  struct Filter {
+    std::wstring uri;
+    webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    webview2::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds;
+  };
+  void navigation(const Command& command);
+  void new_window(const Command& command);
+  void download(const Command& command);
+  void close_request(const Command& command);
+  void resource(const Command& command);
+  void message(const Command& command);
+  void scripts(const Command& command);
+  void theme(const Command& command);
+  void drag(const Command& command);
+
+  webview2::ICoreWebView2& sender_;
+  EventRegistry& events_;
+  std::weak_ptr<Surface> surface_;
+  std::vector<Filter> filters_;
+  std::vector<std::wstring> scripts_;
+  std::vector<std::wstring> executed_;
+};
+
+}  // namespace fake_webview2
