@@ -9,14 +9,15 @@
 namespace wpt {
 namespace {
 
-test_json::Value load(const std::string& name) {
-  const std::string path = std::string(TALVENOR_TESTDATA_DIR) + "/wpt/" + name;
+test_json::Value load_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot open " + path);
   std::stringstream text;
   text << file.rdbuf();
   return test_json::Reader(text.str()).document();
 }
+
+test_json::Value load(const std::string& name) { return load_file(std::string(TALVENOR_TESTDATA_DIR) + "/wpt/" + name); }
 
 std::string member(const test_json::Value& v, const char* key) {
   const test_json::Value* m = v.find(key);
@@ -25,9 +26,11 @@ std::string member(const test_json::Value& v, const char* key) {
 
 }  // namespace
 
-std::vector<UrlCase> url_cases() {
+std::vector<UrlCase> url_cases() { return url_cases_in(std::string(TALVENOR_TESTDATA_DIR) + "/wpt/urltestdata.json"); }
+
+std::vector<UrlCase> url_cases_in(const std::string& path) {
   std::vector<UrlCase> cases;
-  const test_json::Value doc = load("urltestdata.json");
+  const test_json::Value doc = load_file(path);
   for (const test_json::Value& entry : doc.array()) {
     if (!entry.is_object()) continue;  // comments
     UrlCase c;

@@ -34,6 +34,8 @@ struct PercentEncodingCase {
 };
 
 std::vector<UrlCase> url_cases();
+// Cases in the form of urltestdata.json from another file (the differential test's).
+std::vector<UrlCase> url_cases_in(const std::string& path);
 std::vector<ToAsciiCase> to_ascii_cases();
 std::vector<PercentEncodingCase> percent_encoding_cases();
 
