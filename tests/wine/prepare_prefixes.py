@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the Wine prefixes the Wine tests share in one ctest run (the wine.prefixes fixture):
 <root>/dpi96, a fresh prefix from `wineboot -i`, and <root>/dpi144, a copy of it whose user setting
-HKCU\\Control Panel\\Desktop\\LogPixels is 144 (Wine's system DPI, as the Display control panel sets it).
+HKCU\\Control Panel\\Desktop\\LogPixels is 144 (Wine's system DPI, as the Display control panel sets it),
+and <root>/installer, a plain copy that the installer tests copy again for each of their cases.
 
     prepare_prefixes.py --root DIR     make both (removing what DIR held)
     prepare_prefixes.py --remove DIR   remove them again (the cleanup fixture)
@@ -19,6 +20,8 @@ import wine_session
 BASE = "dpi96"
 # Copies of the base prefix with another system DPI.
 SCALED = {"dpi144": 144}
+# Plain copies of the base prefix.
+COPIES = ["installer"]
 
 
 def run(command, env, what):
@@ -49,6 +52,8 @@ def make(root):
                  "/d", str(dpi), "/f"], env, "reg add LogPixels")
             run([wineserver, "-w"], env, "waiting for wineserver")
             print(f"{prefix}: LogPixels {dpi}")
+        for name in COPIES:
+            shutil.copytree(base, os.path.join(root, name), symlinks=True)
     finally:
         display.stop()
 

@@ -61,7 +61,10 @@ def required_path(variable, what):
 
 
 def windows_path(unix_path):
-    """The path as the Windows program sees it: Wine maps drive Z: to the Unix root."""
+    """The path as the Windows program sees it: Wine maps drive Z: to the Unix root. A path that is
+    a Windows path already is returned as it is."""
+    if re.match(r"^[A-Za-z]:\\", unix_path):
+        return unix_path
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
@@ -159,8 +162,9 @@ class X11:
 class Run:
     """One start of the .exe: its process, its call log and its standard error."""
 
-    def __init__(self, session, game_url, launcher=None):
+    def __init__(self, session, game_url, launcher=None, exe=None):
         self.session = session
+        exe = exe or session.exe
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.work)
         self.log_path = os.path.join(self.folder, "webview2-calls.jsonl")
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
@@ -169,8 +173,10 @@ class Run:
         env["TALVENOR_FAKE_WEBVIEW2_LOG"] = windows_path(self.log_path)
         if game_url is not None:
             env["TALVENOR_GAME_URL"] = game_url
-        # Through a launcher, the .exe is its child and is named by its Windows path.
-        command = [session.wine64, launcher, windows_path(session.exe)] if launcher else [session.wine64, session.exe]
+        # Through a launcher (a program, or a program and its first arguments), the .exe is its child
+        # and is named by its Windows path.
+        launcher_command = [launcher] if isinstance(launcher, str) else list(launcher or [])
+        command = [session.wine64, *launcher_command, windows_path(exe)] if launcher else [session.wine64, exe]
         self.through_launcher = bool(launcher)
         self.started = time.monotonic()
         with open(self.stderr_path, "wb") as stderr:
@@ -272,7 +278,8 @@ class Run:
 class WineSession:
     """Xvfb, the prefix's environment and the inputs, for the runs of one test program."""
 
-    def __init__(self):
+    def __init__(self, prefix=None):
+        """`prefix` replaces the prefix that TALVENOR_WINE_PREFIX names."""
         self.wine64 = find_tool(WINE64_CANDIDATES, "Wine (64-bit loader wine64)", "wine64")
         self.wineserver = find_tool(WINESERVER_CANDIDATES, "wineserver", "wine64")
         self.xdotool_binary = find_tool(["xdotool"], "xdotool", "xdotool")
@@ -281,7 +288,7 @@ class WineSession:
         dll = os.path.join(self.runtime_folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
         if not os.path.exists(dll):
             raise SetupError(f"the stand-in runtime's {dll} is missing: build the Windows preset first")
-        self.prefix = required_path("TALVENOR_WINE_PREFIX", "the Wine prefix (made by the wine.prefixes fixture)")
+        self.prefix = prefix or required_path("TALVENOR_WINE_PREFIX", "the Wine prefix (made by the wine.prefixes fixture)")
         self.x11 = X11()
         self.display = Xvfb()
         self.env = wine_environment(self.prefix, self.display.display)
@@ -295,9 +302,9 @@ class WineSession:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, game_url, launcher=None):
-        """Starts the .exe, through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset."""
-        run = Run(self, game_url, launcher)
+    def start(self, game_url, launcher=None, exe=None):
+        """Starts the .exe (or `exe`), through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset."""
+        run = Run(self, game_url, launcher, exe)
         self.runs.append(run)
         return run
 
