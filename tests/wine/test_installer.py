@@ -133,7 +133,9 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(set(values) - set(expected), {"EstimatedSize"}, "unexpected values in the key")
 
     def assert_removed(self):
-        self.assertFalse(os.path.exists(self.prefix.unix(self.install_dir)), "the install folder is left")
+        folder = self.prefix.unix(self.install_dir)
+        self.assertFalse(os.path.exists(folder),
+                         f"the install folder is left, holding {os.listdir(folder) if os.path.isdir(folder) else '?'}")
         self.assertFalse(os.path.exists(self.prefix.unix(self.shortcut)), "the Start-menu shortcut is left")
         self.assertFalse(os.path.exists(self.prefix.unix(self.desktop_shortcut)), "the desktop shortcut is left")
         self.assertIsNone(self.prefix.registry_values(UNINSTALL_KEY), "the uninstall key is left")
