@@ -162,7 +162,7 @@ class X11:
 class Run:
     """One start of the .exe: its process, its call log and its standard error."""
 
-    def __init__(self, session, game_url, launcher=None, exe=None):
+    def __init__(self, session, game_url, launcher=None, exe=None, extra_env=None):
         self.session = session
         exe = exe or session.exe
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.work)
@@ -173,6 +173,12 @@ class Run:
         env["TALVENOR_FAKE_WEBVIEW2_LOG"] = windows_path(self.log_path)
         if game_url is not None:
             env["TALVENOR_GAME_URL"] = game_url
+        # Extra values; None removes a variable (for example the runtime folder, to search the installed ones).
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         # Through a launcher (a program, or a program and its first arguments), the .exe is its child
         # and is named by its Windows path.
         launcher_command = [launcher] if isinstance(launcher, str) else list(launcher or [])
@@ -302,9 +308,10 @@ class WineSession:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, game_url, launcher=None, exe=None):
-        """Starts the .exe (or `exe`), through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset."""
-        run = Run(self, game_url, launcher, exe)
+    def start(self, game_url, launcher=None, exe=None, extra_env=None):
+        """Starts the .exe (or `exe`), through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset;
+        `extra_env` adds variables to the program's environment (None as a value removes one)."""
+        run = Run(self, game_url, launcher, exe, extra_env)
         self.runs.append(run)
         return run
 

@@ -51,6 +51,22 @@ JsonObject describe_options(::IUnknown* options) {
   return fields;
 }
 
+// The path this library was loaded from: which runtime folder the loader chose.
+std::wstring own_module_path() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&own_module_path), &self)) {
+    return {};
+  }
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace
 }  // namespace fake_webview2
 
@@ -59,7 +75,8 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
     webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace fake_webview2;
   CallRecord record("CreateWebViewEnvironmentWithOptionsInternal");
-  record.arg("checkRunningInstance", checkRunningInstance)
+  record.arg("module", own_module_path().c_str())
+      .arg("checkRunningInstance", checkRunningInstance)
       .arg("runtimeType", runtimeType)
       .arg("userDataFolder", userDataFolder);
   if (environmentOptions != nullptr) {

@@ -9,9 +9,11 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.hpp"
+#include "platform/log.hpp"
 #include "../wide_string.hpp"
 
 namespace platform::win32 {
@@ -194,24 +196,40 @@ std::optional<Runtime> fixed_runtime(const std::wstring& folder) {
   return Runtime{std::move(library), *version, webview2::runtime_type_fixed_folder};
 }
 
-// A list such as "1,2" or "4" of COREWEBVIEW2_RELEASE_CHANNELS values: every listed value adds its
-// channels; pieces that are no such value are ignored.
-int allowed_channels() {
-  const std::optional<std::wstring> listed = read_override(release_channels_setting);
-  if (!listed) return all_channels;
+// A comma-separated list of channel indexes, as the SDK's ReleaseChannels option documents it: Stable
+// (the WebView2 Runtime) 0, Beta 1, Dev 2, Canary 3, the positions in `channels`. Every entry that is
+// not a whole number of that range counts as Stable; spaces around an entry are allowed. Order plays no
+// part: the search kind decides it.
+int channel_mask_of(std::wstring_view listed) {
   int mask = 0;
   std::size_t begin = 0;
-  while (begin <= listed->size()) {
-    std::size_t comma = listed->find(L',', begin);
-    if (comma == std::wstring::npos) comma = listed->size();
-    const std::wstring piece = listed->substr(begin, comma - begin);
-    wchar_t* end = nullptr;
-    const long value = std::wcstol(piece.c_str(), &end, 10);
-    const bool whole = end != piece.c_str() && *end == L'\0';
-    if (whole && value > 0 && value <= all_channels) mask |= static_cast<int>(value);
+  for (;;) {
+    std::size_t comma = listed.find(L',', begin);
+    if (comma == std::wstring_view::npos) comma = listed.size();
+    std::wstring_view entry = listed.substr(begin, comma - begin);
+    while (!entry.empty() && entry.front() == L' ') entry.remove_prefix(1);
+    while (!entry.empty() && entry.back() == L' ') entry.remove_suffix(1);
+    std::size_t index = 0;  // Stable, unless the entry names another channel
+    std::size_t value = 0;
+    bool whole = !entry.empty();
+    for (const wchar_t c : entry) {
+      if (c < L'0' || c > L'9' || value >= channels.size()) {
+        whole = false;
+        break;
+      }
+      value = value * 10 + static_cast<std::size_t>(c - L'0');
+    }
+    if (whole && value < channels.size()) index = value;
+    mask |= channels[index].flag;
+    if (comma == listed.size()) break;
     begin = comma + 1;
   }
   return mask;
+}
+
+int allowed_channels() {
+  const std::optional<std::wstring> listed = read_override(release_channels_setting);
+  return listed ? channel_mask_of(*listed) : all_channels;
 }
 
 bool least_stable_first() {
@@ -251,7 +269,17 @@ std::optional<Runtime> installed_runtime() {
   return std::nullopt;
 }
 
+// WEBVIEW2_USE_EDGE_VIEW, compared with "1" as Microsoft's loader compares it. What it switches there is
+// not documented, so it changes nothing in the search here; that it was seen goes to the diagnostics.
+void note_edge_view_request() {
+  const EnvValue value = read_env("WEBVIEW2_USE_EDGE_VIEW");
+  if (value.state == EnvValue::State::set && value.value == "1") {
+    log::debug("WEBVIEW2_USE_EDGE_VIEW is 1: the runtime is still searched as without it");
+  }
+}
+
 std::optional<Runtime> find_runtime(LPCWSTR browser_executable_folder) {
+  note_edge_view_request();
   std::optional<std::wstring> folder = read_override(browser_folder_setting);
   if (!folder && browser_executable_folder != nullptr && *browser_executable_folder != L'\0') {
     folder = browser_executable_folder;

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Which installed WebView2 runtime our loader starts, under Wine: a copy of the stand-in runtime is
+registered for each of the four release channels (EdgeUpdate's ClientState keys of the user, as an
+installer writes them), no runtime folder is named, and the channel set and search order come from
+WEBVIEW2_RELEASE_CHANNELS, WEBVIEW2_CHANNEL_SEARCH_KIND and the ReleaseChannels group policy.
+
+The channel set is a comma-separated list of channel indexes (Stable 0, Beta 1, Dev 2, Canary 3); an
+entry that is no such index counts as Stable. The runtime that was chosen is the library the stand-in
+reports it was loaded from.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import wine_session
+
+START_TIMEOUT = 30
+
+# Release channels, most stable first: the name of the copy, its EdgeUpdate client identifier, and the
+# version its folder is named after.
+CHANNELS = {
+    "stable": ("{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", "145.0.3800.47"),
+    "beta": ("{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", "146.0.3856.6"),
+    "dev": ("{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", "147.0.3895.2"),
+    "canary": ("{65C35B14-6C1D-4122-AC46-7148CC9D6497}", "148.0.3911.0"),
+}
+
+CLIENT_STATE = r"HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate"
+POLICIES = r"HKEY_CURRENT_USER\Software\Policies\Microsoft\Edge\WebView2"
+
+# (WEBVIEW2_RELEASE_CHANNELS, WEBVIEW2_CHANNEL_SEARCH_KIND, the channel whose runtime is started)
+ENVIRONMENT_CASES = [
+    (None, None, "stable"),
+    (None, "1", "canary"),
+    ("0", None, "stable"),
+    ("2", None, "dev"),
+    ("3,1", None, "beta"),
+    ("1, 3", "1", "canary"),
+    ("2,0", "1", "dev"),
+    ("x,3", None, "stable"),
+    ("7,2", "1", "dev"),
+    ("4", "1", "stable"),
+]
+
+
+def reg_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class RuntimeChannelsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            cls.runtimes = os.path.join(cls.session.work, "runtimes")
+            library = os.path.join(cls.session.runtime_folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+            cls.libraries = {}
+            lines = ["REGEDIT4", ""]
+            for name, (client, version) in CHANNELS.items():
+                folder = os.path.join(cls.runtimes, name, "Application", version)
+                os.makedirs(os.path.join(folder, "EBWebView", "x64"))
+                copy = os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+                shutil.copyfile(library, copy)
+                cls.libraries[name] = wine_session.windows_path(copy).lower()
+                lines += [f"[{CLIENT_STATE}\\ClientState\\{client}]",
+                          f'"EBWebView"={reg_string(wine_session.windows_path(folder))}', ""]
+            cls.import_registry("\n".join(lines), "32")
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.remove_registry(CLIENT_STATE, "32")
+            cls.remove_registry(POLICIES, "64")
+        finally:
+            cls.session.close()
+
+    @classmethod
+    def import_registry(cls, text, view):
+        """Imports `text` into the registry view the loader reads it from ("32" or "64")."""
+        with tempfile.NamedTemporaryFile("w", suffix=".reg", dir=cls.session.work, delete=False) as f:
+            f.write(text.replace("\n", "\r\n"))
+        cls.reg(["import", wine_session.windows_path(f.name), f"/reg:{view}"], check=True)
+
+    @classmethod
+    def remove_registry(cls, key, view):
+        cls.reg(["delete", key, "/f", f"/reg:{view}"], check=False)
+
+    @classmethod
+    def reg(cls, arguments, check):
+        result = subprocess.run([cls.session.wine64, "reg", *arguments], env=cls.session.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise wine_session.SetupError(f"reg {' '.join(arguments)} failed: {result.stderr.strip()}")
+
+    def started_runtime(self, env):
+        """The channel whose copy of the stand-in the program loaded, found in the stand-in's log."""
+        extra = {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": None, **env}
+        with self.session.start("http://127.0.0.1:9/", extra_env=extra) as run:
+            created = run.wait_for("the runtime's environment",
+                                   lambda: run.calls("CreateWebViewEnvironmentWithOptionsInternal"), START_TIMEOUT)
+        self.assertEqual(len(created), 1)
+        self.assertEqual(created[0]["runtimeType"], 0, "an installed runtime, not a fixed-version folder")
+        module = created[0]["module"].lower()
+        names = [name for name, library in self.libraries.items() if library == module]
+        self.assertEqual(len(names), 1, f"loaded {module}, none of {self.libraries}")
+        return names[0]
+
+    def test_release_channels_from_the_environment(self):
+        self.remove_registry(POLICIES, "64")
+        for channels, search_kind, expected in ENVIRONMENT_CASES:
+            with self.subTest(WEBVIEW2_RELEASE_CHANNELS=channels, WEBVIEW2_CHANNEL_SEARCH_KIND=search_kind):
+                env = {"WEBVIEW2_RELEASE_CHANNELS": channels, "WEBVIEW2_CHANNEL_SEARCH_KIND": search_kind}
+                self.assertEqual(self.started_runtime(env), expected)
+
+    def test_release_channels_policy_and_the_variable_before_it(self):
+        self.import_registry(f"REGEDIT4\n\n[{POLICIES}\\ReleaseChannels]\n\"*\"=\"2\"\n", "64")
+        try:
+            self.assertEqual(self.started_runtime({}), "dev", "the policy's channel set")
+            self.assertEqual(self.started_runtime({"WEBVIEW2_RELEASE_CHANNELS": "1"}), "beta",
+                             "the environment variable wins over the policy")
+        finally:
+            self.remove_registry(POLICIES, "64")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
