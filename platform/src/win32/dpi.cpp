@@ -20,10 +20,14 @@ using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int);
 using SetProcessDpiAwareFn = BOOL(WINAPI*)();
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using GetDpiForSystemFn = UINT(WINAPI*)();
+using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+using SetThreadDpiAwarenessContextFn = HANDLE(WINAPI*)(HANDLE);
 
 // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and _PER_MONITOR_AWARE, and PROCESS_PER_MONITOR_DPI_AWARE.
 const HANDLE per_monitor_aware_v2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
 const HANDLE per_monitor_aware_v1 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+const HANDLE system_aware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-2));  // DPI_AWARENESS_CONTEXT_SYSTEM_AWARE
 constexpr int process_per_monitor_dpi_aware = 2;
 
 }  // namespace
@@ -48,6 +52,19 @@ UINT dpi_for_window(HWND window) {
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
   ReleaseDC(window, dc);
   return dpi > 0 ? static_cast<UINT>(dpi) : default_dpi;
+}
+
+int system_metric_at_system_dpi(int index) {
+  static const auto for_dpi = lookup<GetSystemMetricsForDpiFn>(L"user32.dll", "GetSystemMetricsForDpi");
+  static const auto system_dpi = lookup<GetDpiForSystemFn>(L"user32.dll", "GetDpiForSystem");
+  static const auto set_thread_awareness =
+      lookup<SetThreadDpiAwarenessContextFn>(L"user32.dll", "SetThreadDpiAwarenessContext");
+  if (for_dpi == nullptr || system_dpi == nullptr) return GetSystemMetrics(index);
+  // A thread that is not DPI aware is told 96 whatever the system's DPI: ask as a system-aware thread.
+  const HANDLE previous = set_thread_awareness != nullptr ? set_thread_awareness(system_aware) : nullptr;
+  const UINT dpi = system_dpi();
+  if (previous != nullptr) set_thread_awareness(previous);
+  return for_dpi(index, dpi);
 }
 
 int to_physical(double logical, UINT dpi) {

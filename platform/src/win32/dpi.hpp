@@ -14,6 +14,11 @@ void enable_per_monitor_dpi_awareness();
 // The DPI of the monitor the window is on.
 UINT dpi_for_window(HWND window);
 
+// A system metric (SM_CXICON, ...) as it is at the system's DPI, whatever DPI awareness the calling
+// thread has: GetSystemMetricsForDpi with GetDpiForSystem where the system has them (Windows 10
+// version 1607 and later), GetSystemMetrics elsewhere.
+int system_metric_at_system_dpi(int index);
+
 // Logical pixels to physical pixels at `dpi`, rounded to the nearest pixel.
 int to_physical(double logical, UINT dpi);
 

@@ -1,10 +1,13 @@
 // The default window icon on Windows: the executable's icon resource 32512 at the system's large-icon
-// size, read back as a top-down 32-bit bitmap and turned into RGBA.
+// size, read back as a top-down 32-bit bitmap and turned into RGBA. The size is taken at the system's
+// DPI: the icon is made on the context-creation thread before the process declares its DPI awareness,
+// where GetSystemMetrics alone would give the 96-DPI size (32 pixels) on a scaled display.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "dpi.hpp"
 #include "platform/icon.hpp"
 #include "unique_handle.hpp"
 
@@ -15,7 +18,7 @@ constexpr WORD application_icon_resource = 32512;
 constexpr int fallback_icon_metric = 32;
 
 int icon_metric(int index) {
-  const int metric = GetSystemMetrics(index);
+  const int metric = win32::system_metric_at_system_dpi(index);
   return metric < 1 ? fallback_icon_metric : metric;
 }
 
