@@ -1,10 +1,12 @@
-// The start-up routine and the setup step that opens the game window.
+// The start-up routine, the setup step that opens the game window, and the re-activation callback
+// that brings that window back when the program is launched again.
 #include "lib.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_config.hpp"
 #include "context.hpp"
@@ -12,6 +14,7 @@
 #include "platform/app.hpp"
 #include "platform/env.hpp"
 #include "platform/fatal.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/thread.hpp"
 #include "platform/window.hpp"
 #include "url/url.hpp"
@@ -45,6 +48,21 @@ platform::Status setup(platform::App& app) {
   return {};  // the platform owns the window now; it is found again by its label
 }
 
+// Another launch handed over to this instance: show the game window and bring it to the front. The
+// launch's arguments and working directory mean nothing to the shell.
+void reactivate(platform::App app, std::vector<std::string> arguments, std::string working_directory) {
+  (void)arguments;
+  (void)working_directory;
+  const std::optional<platform::Webview> webview = app.get_webview(window_label);
+  if (!webview) return;  // still starting, or already shutting down
+  const platform::Window window = webview->window();
+  for (const platform::Webview& hosted : window.webviews()) {
+    if (hosted.label() != window.label()) return;  // not the one-web-view game window
+  }
+  (void)window.show();
+  (void)window.set_focus();
+}
+
 platform::Context create_context() {
   std::optional<platform::Context> context;
   const platform::Result<platform::ThreadOutcome> outcome = platform::run_on_dedicated_thread(
@@ -63,6 +81,7 @@ platform::Context create_context() {
 
 void run() {
   platform::AppDescription description;
+  description.add_plugin(platform::single_instance_guard(reactivate));
   description.set_setup(setup);
 
   platform::Context context = create_context();

@@ -53,6 +53,9 @@ class App {
   const Context& context() const;
   // Asks the event loop to end with `code` (the exit-requested event may prevent it).
   void exit(int code) const;
+  // For a plug-in's initialisation: once it returns, the build releases everything the platform
+  // holds and ends the process with `code`, before any window exists and before the loop runs.
+  void end_during_build(int code) const;
 
   AppState& state() const { return *state_; }
 

@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/app.hpp"
 #include "platform/result.hpp"
 
 namespace platform {
+
+class Webview;
 
 // What a web view shows: an address outside the application, or a path under the local origin.
 struct WebviewUrl {
@@ -73,6 +76,8 @@ class Window {
   // Queries read the native window directly: call them on the event-loop thread.
   Result<std::string> title() const;
   Result<bool> is_visible() const;
+  // The web views the window holds (in this platform one, bearing the window's label).
+  std::vector<Webview> webviews() const;
 
   App app() const { return app_; }
 

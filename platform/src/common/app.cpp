@@ -156,6 +156,7 @@ std::optional<Webview> App::get_webview(std::string_view label) const {
 
 const Context& App::context() const { return state_->context(); }
 void App::exit(int code) const { state_->request_exit(code); }
+void App::end_during_build(int code) const { state_->end_during_build(code); }
 
 BuiltApp::BuiltApp(std::unique_ptr<AppState> state) : state_(std::move(state)) {}
 BuiltApp::BuiltApp(BuiltApp&&) noexcept = default;
@@ -175,6 +176,12 @@ Result<BuiltApp> build(AppDescription description, Context context) {
   for (auto& plugin : state->plugins()) {
     if (Status status = plugin->initialize(app); !status) {
       return Error("failed to initialize plugin `" + std::string(plugin->name()) + "`: " + status.error().text());
+    }
+    if (const std::optional<int> code = state->end_during_build_requested()) {
+      // No window exists yet and the loop never ran: release what the platform holds, as any
+      // orderly exit does, and end here.
+      state.reset();
+      std::exit(*code);
     }
   }
   return BuiltApp(std::move(state));

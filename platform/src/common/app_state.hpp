@@ -43,6 +43,10 @@ class AppState final : public detail::WindowEvents {
 
   void request_exit(std::optional<int> code);
 
+  // A plug-in's wish, during the build, that the process end with a code (see App::end_during_build).
+  void end_during_build(int code) { end_during_build_ = code; }
+  std::optional<int> end_during_build_requested() const { return end_during_build_; }
+
   // detail::WindowEvents
   void window_destroyed(const std::string& label) override;
   bool navigation_allowed(std::string_view url) override;
@@ -62,6 +66,7 @@ class AppState final : public detail::WindowEvents {
   detail::CommandGroups command_groups_;
   std::unique_ptr<detail::PageBridge> bridge_;  // made on first use, on the loop thread
   std::map<std::string, std::unique_ptr<detail::NativeWindow>, std::less<>> windows_;
+  std::optional<int> end_during_build_;
 };
 
 }  // namespace platform

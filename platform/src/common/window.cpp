@@ -86,4 +86,9 @@ Result<bool> Window::is_visible() const {
   return window->is_visible();
 }
 
+std::vector<Webview> Window::webviews() const {
+  if (!app_.state().has_window(label_)) return {};
+  return {Webview(app_, label_, label_)};
+}
+
 }  // namespace platform

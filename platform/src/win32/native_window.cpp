@@ -85,7 +85,7 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Window::create(const detail::
   self->webview_ = std::move(webview.value());
 
   if (spec.settings.visible) (void)self->show();
-  if (spec.settings.visible && spec.settings.focused) (void)self->set_focus();
+  if (spec.settings.visible && spec.settings.focused) self->focus_on_creation();
   return std::unique_ptr<detail::NativeWindow>(std::move(self));
 }
 
@@ -182,6 +182,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTINGCHANGE:
       if (lparam != 0 && lstrcmpW(reinterpret_cast<LPCWSTR>(lparam), L"ImmersiveColorSet") == 0) theme_changed();
       return DefWindowProcW(window_, message, wparam, lparam);
+    case WM_SHOWWINDOW:
+      // A ShowWindow call, ours or another program's: the tracked flag follows, so that a later
+      // show request knows the window is hidden.
+      if (lparam == 0) flags_.visible = wparam != FALSE;
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_DESTROY:
       destroyed();  // may delete this
       return 0;
@@ -217,6 +222,13 @@ Status Win32Window::hide() {
   flags_.visible = false;
   ShowWindow(window_, SW_HIDE);
   return {};
+}
+
+// The window is new: ask for the foreground once. Synthesising input here, as the focus request
+// may, would type into whatever program the user turned to while this one was starting.
+void Win32Window::focus_on_creation() {
+  if (!flags_.visible || flags_.minimized || GetForegroundWindow() == window_) return;
+  SetForegroundWindow(window_);
 }
 
 Status Win32Window::set_focus() {

@@ -54,6 +54,7 @@ class Win32Window final : public detail::NativeWindow {
   void destroyed();
   void apply_frame_theme();
   void theme_changed();
+  void focus_on_creation();
 
   DWORD style() const;
   DWORD ex_style() const;

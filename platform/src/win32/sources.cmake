@@ -8,6 +8,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/icon.cpp
   src/win32/native_window.cpp
   src/win32/random.cpp
+  src/win32/single_instance.cpp
   src/win32/thread.cpp
   src/win32/win32_backend.cpp
   src/win32/window_icon.cpp

@@ -147,6 +147,36 @@ TEST(Build, AnApplicationWithoutASetupStepShowsNoWindow) {
   EXPECT_FALSE(app.value().handle().get_window("main").has_value());
 }
 
+// A second instance's guard: asks for the end of the process during its initialisation.
+class EndingPlugin final : public platform::Plugin {
+ public:
+  std::string_view name() const override { return "ending"; }
+  platform::Status initialize(platform::App& app) override {
+    journal().push_back("initialize ending");
+    app.end_during_build(0);
+    return {};
+  }
+  // Released before the process ends: hand the journal to the death test through stderr.
+  ~EndingPlugin() override {
+    journal().push_back("released");
+    for (const auto& line : journal()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
+};
+
+TEST(BuildDeathTest, APluginEndingTheProcessEndsItWithItsCodeBeforeLaterPluginsAndAnyWindow) {
+  EXPECT_EXIT(
+      {
+        journal().clear();
+        std::vector<std::unique_ptr<platform::Plugin>> list;
+        list.push_back(std::make_unique<EndingPlugin>());
+        list.push_back(std::make_unique<RecordingPlugin>("later"));
+        auto app = build_with(std::move(list), [](platform::App& app) { return open_main_window(app, "https://e.com/"); });
+        std::fprintf(stderr, "build returned\n");
+        platform::run(std::move(app.value()), [](platform::App&, platform::RunEvent&) {});
+      },
+      ::testing::ExitedWithCode(0), "^create_event_loop\ninitialize ending\nreleased\n$");
+}
+
 TEST(RunDeathTest, ReadyComesFirstWithTheSetupInsideAndClosingTheLastWindowExitsWithZero) {
   EXPECT_EXIT(
       {
