@@ -165,7 +165,7 @@ class FixtureServer:
 class Shell:
     """One run of the real program on `xvfb`, with a private home, data folder and environment."""
 
-    def __init__(self, xvfb, home, game_url=None, extra_env=None):
+    def __init__(self, xvfb, home, game_url=None, extra_env=None, args=(), cwd=None):
         self.xvfb = xvfb
         self.stderr_path = os.path.join(home, "stderr.txt")
         env = {
@@ -186,17 +186,24 @@ class Shell:
         if os.geteuid() == 0:
             # The engine's sandbox refuses to run as root; these tests run as root in CI containers.
             env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
-        env.update(extra_env or {})
+        # A value of None in extra_env leaves the variable unset.
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         for folder in ("data", "cache", "config"):
             os.makedirs(os.path.join(home, folder), exist_ok=True)
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        if "XDG_RUNTIME_DIR" in env:
+            os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         env = {k.encode(): v.encode() for k, v in env.items()}
         if game_url is not None:
             env[b"TALVENOR_GAME_URL"] = game_url if isinstance(game_url, bytes) else game_url.encode()
         self.env = env
         self._stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([setting("TALVENOR_DESKTOP")], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self._stderr)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([setting("TALVENOR_DESKTOP"), *args], env=env, cwd=cwd,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._stderr)
 
     def wait(self, timeout):
         try:
@@ -296,8 +303,8 @@ class DisplayTestCase(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="talvenor-e2e-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
 
-    def start(self, game_url=None, home=None, extra_env=None):
-        shell = Shell(self.xvfb, home or self.home, game_url, extra_env)
+    def start(self, game_url=None, home=None, extra_env=None, args=(), cwd=None):
+        shell = Shell(self.xvfb, home or self.home, game_url, extra_env, args, cwd)
         self.addCleanup(shell.stop)
         return shell
 

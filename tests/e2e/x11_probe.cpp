@@ -1,5 +1,6 @@
-// A small X11 tool for the end-to-end tests: closes a window as a user would (WM_DELETE_WINDOW), and
-// watches the display for top-level windows being mapped, which xdotool cannot do.
+// A small X11 tool for the end-to-end tests: closes a window as a user would (WM_DELETE_WINDOW),
+// watches the display for top-level windows being mapped, minimizes a window the way a window manager
+// does, puts another program's window in front, and tells the stacking order, which xdotool cannot do.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,7 +15,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: x11-probe close <window-id> | watch-maps\n", stderr);
+  std::fputs("usage: x11-probe close <window-id> | watch-maps | iconify <window-id> | cover | stacking\n", stderr);
   return 2;
 }
 
@@ -77,6 +78,60 @@ int watch_maps(Display* display) {
   }
 }
 
+// What an ICCCM window manager does when the user minimizes a window: WM_STATE becomes IconicState
+// and the window is unmapped (GTK then reports the window as iconified).
+int iconify(Display* display, Window window) {
+  Atom wm_state = XInternAtom(display, "WM_STATE", False);
+  long state[2] = {IconicState, None};
+  XChangeProperty(display, window, wm_state, wm_state, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+  XUnmapWindow(display, window);
+  XSync(display, False);
+  return 0;
+}
+
+// A screen-filling window of another program, raised and given the input focus; prints
+// "ready 0x<id>" and stays until standard input closes.
+int cover(Display* display) {
+  const int screen = DefaultScreen(display);
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                      static_cast<unsigned>(DisplayWidth(display, screen)),
+                                      static_cast<unsigned>(DisplayHeight(display, screen)), 0,
+                                      BlackPixel(display, screen), WhitePixel(display, screen));
+  XStoreName(display, window, "Cover");
+  XSelectInput(display, window, StructureNotifyMask);
+  XMapRaised(display, window);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) break;
+  }
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  std::printf("ready 0x%lx\n", window);
+  std::fflush(stdout);
+  char buffer[64];
+  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+  return 0;
+}
+
+// The root's mapped children from the bottom of the stack to the top, one id a line.
+int stacking(Display* display) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 1;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+      std::printf("0x%lx\n", children[i]);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +146,12 @@ int main(int argc, char** argv) {
     code = close_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (std::strcmp(argv[1], "watch-maps") == 0 && argc == 2) {
     code = watch_maps(display);
+  } else if (std::strcmp(argv[1], "iconify") == 0 && argc == 3) {
+    code = iconify(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
+  } else if (std::strcmp(argv[1], "cover") == 0 && argc == 2) {
+    code = cover(display);
+  } else if (std::strcmp(argv[1], "stacking") == 0 && argc == 2) {
+    code = stacking(display);
   } else {
     code = usage();
   }

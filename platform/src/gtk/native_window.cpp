@@ -6,6 +6,7 @@
 
 #include "asset_scheme.hpp"
 #include "gobject_ptr.hpp"
+#include "server_time.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -147,10 +148,13 @@ Status GtkNativeWindow::hide() {
 
 Status GtkNativeWindow::set_focus() {
   if (Status alive = require_window(); !alive) return alive;
+  if (gtk_widget_get_visible(window_) == FALSE) return {};
   // Presenting would also restore a minimized window, which is meant to stay minimized.
   GdkWindow* native = gtk_widget_get_window(window_);
   if (native != nullptr && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
-  gtk_window_present(GTK_WINDOW(window_));
+  // Window managers that prevent focus stealing compare the request's time with the user's last
+  // input; the X server's current time is what an answer to a fresh launch should carry.
+  gtk_window_present_with_time(GTK_WINDOW(window_), native != nullptr ? server_time(native) : GDK_CURRENT_TIME);
   return {};
 }
 

@@ -12,6 +12,8 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/icon.cpp
   src/gtk/native_window.cpp
   src/gtk/random.cpp
+  src/gtk/server_time.cpp
+  src/gtk/single_instance.cpp
   src/gtk/thread.cpp
   src/gtk/web_context.cpp
 )

@@ -1,0 +1,12 @@
+// The display server's current time for a request that answers a user's action (Xlib's headers stay
+// out of every other file: they define names such as Status).
+#pragma once
+
+#include <gdk/gdk.h>
+
+namespace platform::gtk {
+
+// The X server's time on X11; GDK_CURRENT_TIME elsewhere.
+guint32 server_time(GdkWindow* window);
+
+}  // namespace platform::gtk
