@@ -162,7 +162,7 @@ class X11:
 class Run:
     """One start of the .exe: its process, its call log and its standard error."""
 
-    def __init__(self, session, game_url, launcher=None, exe=None, extra_env=None):
+    def __init__(self, session, game_url, launcher=None, exe=None, extra_env=None, args=(), cwd=None):
         self.session = session
         exe = exe or session.exe
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.work)
@@ -183,10 +183,11 @@ class Run:
         # and is named by its Windows path.
         launcher_command = [launcher] if isinstance(launcher, str) else list(launcher or [])
         command = [session.wine64, *launcher_command, windows_path(exe)] if launcher else [session.wine64, exe]
+        command += list(args)
         self.through_launcher = bool(launcher)
         self.started = time.monotonic()
         with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen(command, cwd=self.folder, env=env,
+            self.process = subprocess.Popen(command, cwd=cwd or self.folder, env=env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
         self.windows_seen = set()
 
@@ -308,10 +309,11 @@ class WineSession:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, game_url, launcher=None, exe=None, extra_env=None):
+    def start(self, game_url, launcher=None, exe=None, extra_env=None, args=(), cwd=None):
         """Starts the .exe (or `exe`), through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset;
-        `extra_env` adds variables to the program's environment (None as a value removes one)."""
-        run = Run(self, game_url, launcher, exe, extra_env)
+        `extra_env` adds variables to the program's environment (None as a value removes one); `args` follow
+        the program on its command line; `cwd` is its working directory (by default a folder of the run)."""
+        run = Run(self, game_url, launcher, exe, extra_env, args, cwd)
         self.runs.append(run)
         return run
 

@@ -8,6 +8,7 @@
 #include "call_log.hpp"
 #include "com_object.hpp"
 #include "environment.hpp"
+#include "handover_watch.hpp"
 #include "post_to_thread.hpp"
 #include "win32/webview2/webview2_abi.hpp"
 
@@ -74,6 +75,7 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
     bool checkRunningInstance, int runtimeType, LPCWSTR userDataFolder, ::IUnknown* environmentOptions,
     webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace fake_webview2;
+  watch_handover_window();
   CallRecord record("CreateWebViewEnvironmentWithOptionsInternal");
   record.arg("module", own_module_path().c_str())
       .arg("checkRunningInstance", checkRunningInstance)

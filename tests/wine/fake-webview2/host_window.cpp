@@ -4,6 +4,7 @@
 #include <string>
 
 #include "call_log.hpp"
+#include "handover_watch.hpp"
 #include "window_icon.hpp"
 
 namespace fake_webview2 {
@@ -51,6 +52,7 @@ RECT client_rect(HWND window) {
 JsonObject observe_host_window(HWND parent) {
   JsonObject line = observation("HostWindow");
   const HWND top_level = GetAncestor(parent, GA_ROOT);
+  remember_host_top_level(top_level);
   line.add("parent", describe(parent));
   line.add("parent_is_top_level", parent == top_level);
   if (top_level != nullptr) {

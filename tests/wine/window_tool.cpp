@@ -1,0 +1,140 @@
+// Win32 actions the single-instance Wine tests take from another process of the same logon, as a
+// user or another program would:
+//
+//   window_tool.exe state TITLE              prints {"visible":…,"iconic":…,"zoomed":…,"foreground":…}
+//   window_tool.exe show TITLE COMMAND       ShowWindow with COMMAND (SW_HIDE 0, SW_MAXIMIZE 3, SW_MINIMIZE 6)
+//   window_tool.exe cover                    opens a window titled "Cover", takes the foreground, prints
+//                                            "ready", and runs until it is ended
+//   window_tool.exe hold-lock NAME           creates the named mutex, prints "held", and runs until ended
+//   window_tool.exe copydata CLASS TITLE KIND HEX|null
+//                                            sends WM_COPYDATA with dwData KIND, prints the result
+//   window_tool.exe spawn-with-surrogate PROGRAM
+//                                            runs PROGRAM with the argument "a", U+D83C, "b" (an unpaired
+//                                            surrogate, which no Unix command line can carry) and exits
+//                                            with its exit code
+//   window_tool.exe exit                     does nothing (the benchmark's bare launch)
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int usage_error = 120;
+constexpr int not_found = 121;
+
+int usage() {
+  std::fputs("usage: window_tool.exe state|show|cover|hold-lock|copydata|spawn-with-surrogate|exit ...\n", stderr);
+  return usage_error;
+}
+
+HWND find_top_level(const wchar_t* title) {
+  HWND window = FindWindowW(nullptr, title);
+  if (window == nullptr) std::fwprintf(stderr, L"window_tool: no window titled %ls\n", title);
+  return window;
+}
+
+int print_state(const wchar_t* title) {
+  HWND window = find_top_level(title);
+  if (window == nullptr) return not_found;
+  std::printf("{\"visible\":%s,\"iconic\":%s,\"zoomed\":%s,\"foreground\":%s}\n",
+              IsWindowVisible(window) ? "true" : "false", IsIconic(window) ? "true" : "false",
+              IsZoomed(window) ? "true" : "false", GetForegroundWindow() == window ? "true" : "false");
+  return 0;
+}
+
+int show(const wchar_t* title, const wchar_t* command) {
+  HWND window = find_top_level(title);
+  if (window == nullptr) return not_found;
+  ShowWindow(window, static_cast<int>(std::wcstol(command, nullptr, 10)));
+  return 0;
+}
+
+LRESULT CALLBACK cover_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+int cover() {
+  WNDCLASSEXW registration{};
+  registration.cbSize = sizeof registration;
+  registration.lpfnWndProc = cover_procedure;
+  registration.hInstance = GetModuleHandleW(nullptr);
+  registration.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  registration.lpszClassName = L"WindowToolCover";
+  RegisterClassExW(&registration);
+  HWND window = CreateWindowExW(0, registration.lpszClassName, L"Cover", WS_OVERLAPPEDWINDOW, 0, 0, 1600, 1000,
+                                nullptr, nullptr, registration.hInstance, nullptr);
+  if (window == nullptr) return not_found;
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  std::printf("ready %s\n", GetForegroundWindow() == window ? "foreground" : "background");
+  std::fflush(stdout);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+int hold_lock(const wchar_t* name) {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+  const DWORD error = GetLastError();
+  std::printf("%s %lu\n", mutex != nullptr && error != ERROR_ALREADY_EXISTS ? "held" : "failed", error);
+  std::fflush(stdout);
+  Sleep(INFINITE);
+  return 0;
+}
+
+int copydata(const wchar_t* class_name, const wchar_t* title, const wchar_t* kind, const wchar_t* hex) {
+  HWND window = FindWindowW(class_name, title);
+  if (window == nullptr) return not_found;
+  std::vector<unsigned char> bytes;
+  const bool null_data = std::wcscmp(hex, L"null") == 0;
+  for (const wchar_t* p = hex; !null_data && p[0] != 0 && p[1] != 0; p += 2) {
+    const wchar_t pair[3] = {p[0], p[1], 0};
+    bytes.push_back(static_cast<unsigned char>(std::wcstoul(pair, nullptr, 16)));
+  }
+  COPYDATASTRUCT data{};
+  data.dwData = static_cast<ULONG_PTR>(std::wcstoull(kind, nullptr, 10));
+  data.cbData = static_cast<DWORD>(null_data ? 5 : bytes.size());
+  data.lpData = null_data ? nullptr : bytes.data();
+  DWORD_PTR result = 0;
+  const LRESULT sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                                           10000, &result);
+  std::printf("%s %llu\n", sent != 0 ? "answered" : "failed", static_cast<unsigned long long>(result));
+  return 0;
+}
+
+int spawn_with_surrogate(const wchar_t* program) {
+  std::wstring line = std::wstring(L"\"") + program + L"\" a";
+  line.push_back(static_cast<wchar_t>(0xD83C));
+  line += L"b";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    std::fprintf(stderr, "window_tool: CreateProcessW failed (error %lu)\n", GetLastError());
+    return not_found;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return usage();
+  const std::wstring command = argv[1];
+  if (command == L"state" && argc == 3) return print_state(argv[2]);
+  if (command == L"show" && argc == 4) return show(argv[2], argv[3]);
+  if (command == L"cover" && argc == 2) return cover();
+  if (command == L"hold-lock" && argc == 3) return hold_lock(argv[2]);
+  if (command == L"copydata" && argc == 6) return copydata(argv[2], argv[3], argv[4], argv[5]);
+  if (command == L"spawn-with-surrogate" && argc == 3) return spawn_with_surrogate(argv[2]);
+  if (command == L"exit" && argc == 2) return 0;
+  return usage();
+}
