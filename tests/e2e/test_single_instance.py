@@ -263,10 +263,13 @@ class SingleInstanceTest(DisplayTestCase):
         script = ("import os, socket, struct, sys\n"
                   "os.setgid(65534); os.setuid(65534)\n"
                   "s = socket.socket(socket.AF_UNIX); s.settimeout(10); s.connect(sys.argv[1])\n"
-                  "s.sendall(struct.pack('<II', 1543, 1) + b'/')\n"
-                  "try:\n    print(repr(s.recv(1)))\nexcept OSError as e:\n    print('error', e.errno)\n")
+                  "try:\n"
+                  "    s.sendall(struct.pack('<II', 1543, 1) + b'/')\n"
+                  "    print(repr(s.recv(1)))\n"
+                  "except (BrokenPipeError, ConnectionResetError):\n"
+                  "    print('closed')\n")
         result = subprocess.run(["python3", "-c", script, self.socket_path()], capture_output=True, text=True, timeout=30)
-        self.assertIn(result.stdout.strip(), ("b''", "error 104"), result.stderr)
+        self.assertIn(result.stdout.strip(), ("b''", "closed"), result.stderr)
         self.assertIsNone(first.process.poll())
 
 
