@@ -14,6 +14,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -159,20 +160,82 @@ class X11:
             self.lib.XCloseDisplay(connection)
 
 
-class Run:
-    """One start of the .exe: its process, its call log and its standard error."""
+class Control:
+    """The test's end of the stand-in runtime's control channel: a TCP server on 127.0.0.1 that the
+    stand-in connects to when its web view is made. A command is "<id> <name> x<hex argument>...";
+    every answer is a JSON line carrying the command's id."""
 
-    def __init__(self, session, game_url, launcher=None, exe=None, extra_env=None, args=(), cwd=None):
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.port = self.server.getsockname()[1]
+        self.connection = None
+        self.buffer = b""
+        self.answers = {}
+        self.next_id = 0
+
+    def _connect(self, deadline):
+        while self.connection is None:
+            self.server.settimeout(max(0.05, deadline - time.monotonic()))
+            try:
+                self.connection, _ = self.server.accept()
+            except socket.timeout:
+                if time.monotonic() > deadline:
+                    raise AssertionError("the stand-in runtime never connected to the control channel")
+
+    def command(self, name, *arguments, timeout=30):
+        """Sends a command and returns its answer (a dict)."""
+        deadline = time.monotonic() + timeout
+        self._connect(deadline)
+        self.next_id += 1
+        ident = f"c{self.next_id}"
+        words = [ident, name] + ["x" + str(a).encode("utf-8").hex() for a in arguments]
+        self.connection.sendall((" ".join(words) + "\n").encode())
+        while ident not in self.answers:
+            self.connection.settimeout(max(0.05, deadline - time.monotonic()))
+            try:
+                chunk = self.connection.recv(65536)
+            except socket.timeout:
+                chunk = None
+            if chunk == b"":
+                raise AssertionError(f"the control channel closed before the answer to {name}")
+            if chunk:
+                self.buffer += chunk
+                *lines, self.buffer = self.buffer.split(b"\n")
+                for line in lines:
+                    answer = json.loads(line)
+                    self.answers[answer.get("id")] = answer
+            if ident not in self.answers and time.monotonic() > deadline:
+                raise AssertionError(f"no answer to {name} after {timeout} s")
+        return self.answers.pop(ident)
+
+    def close(self):
+        if self.connection is not None:
+            self.connection.close()
+        self.server.close()
+
+
+class Run:
+    """One start of the .exe: its process, its call log, its standard output and error, and (when asked
+    for) the stand-in runtime's control channel."""
+
+    def __init__(self, session, game_url, launcher=None, exe=None, extra_env=None, args=(), cwd=None,
+                 control=False):
         self.session = session
         exe = exe or session.exe
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.work)
         self.log_path = os.path.join(self.folder, "webview2-calls.jsonl")
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
+        self.stdout_path = os.path.join(self.folder, "stdout.txt")
         env = dict(session.env)
         env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = windows_path(session.runtime_folder)
         env["TALVENOR_FAKE_WEBVIEW2_LOG"] = windows_path(self.log_path)
         if game_url is not None:
             env["TALVENOR_GAME_URL"] = game_url
+        self.control = Control() if control else None
+        if self.control:
+            env["TALVENOR_FAKE_WEBVIEW2_CONTROL"] = str(self.control.port)
         # Extra values; None removes a variable (for example the runtime folder, to search the installed ones).
         for key, value in (extra_env or {}).items():
             if value is None:
@@ -186,10 +249,23 @@ class Run:
         command += list(args)
         self.through_launcher = bool(launcher)
         self.started = time.monotonic()
-        with open(self.stderr_path, "wb") as stderr:
+        with open(self.stderr_path, "wb") as stderr, open(self.stdout_path, "wb") as stdout:
             self.process = subprocess.Popen(command, cwd=cwd or self.folder, env=env,
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+                                            stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
         self.windows_seen = set()
+
+    def command(self, name, *arguments, timeout=30):
+        if not self.control:
+            raise AssertionError("this run was started without the control channel")
+        return self.control.command(name, *arguments, timeout=timeout)
+
+    def output_bytes(self):
+        """Everything the process wrote to standard output and standard error."""
+        data = b""
+        for path in (self.stdout_path, self.stderr_path):
+            with open(path, "rb") as f:
+                data += f.read()
+        return data
 
     # Used as `with session.start(...) as run:` the process is ended however the block leaves.
     def __enter__(self):
@@ -274,6 +350,8 @@ class Run:
         self.session.x11.send_delete_window(self.session.display.display, window)
 
     def stop(self):
+        if self.control:
+            self.control.close()
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -309,11 +387,12 @@ class WineSession:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, game_url, launcher=None, exe=None, extra_env=None, args=(), cwd=None):
+    def start(self, game_url, launcher=None, exe=None, extra_env=None, args=(), cwd=None, control=False):
         """Starts the .exe (or `exe`), through `launcher` when given; game_url None leaves TALVENOR_GAME_URL unset;
         `extra_env` adds variables to the program's environment (None as a value removes one); `args` follow
-        the program on its command line; `cwd` is its working directory (by default a folder of the run)."""
-        run = Run(self, game_url, launcher, exe, extra_env, args, cwd)
+        the program on its command line; `cwd` is its working directory (by default a folder of the run);
+        `control` opens the stand-in runtime's control channel."""
+        run = Run(self, game_url, launcher, exe, extra_env, args, cwd, control)
         self.runs.append(run)
         return run
 

@@ -9,6 +9,7 @@
 #include "app_state.hpp"
 #include "command_groups.hpp"
 #include "platform/fatal.hpp"
+#include "platform/log.hpp"
 #include "platform/window.hpp"
 
 namespace platform {
@@ -125,10 +126,13 @@ bool AppState::download_requested(std::string_view url, std::string& path) {
 }
 
 // No window-event handler is installed, and the page can only hear these through the bridge's event
-// group, which the access rules refuse: the report ends here.
+// group, which the access rules refuse: the report ends here, as a debug diagnostic.
 void AppState::drag_drop(const std::string& label, const detail::DragDropEvent& event) {
-  (void)label;
-  (void)event;
+  static constexpr const char* kinds[] = {"enter", "over", "drop", "leave"};
+  std::string text = "drag and drop on `" + label + "`: " + kinds[static_cast<int>(event.kind)] + " at " +
+                     std::to_string(event.x) + "," + std::to_string(event.y);
+  for (const std::string& path : event.paths) text += "\n  " + path;
+  log::debug(text);
 }
 
 detail::PageBridge& AppState::page_bridge() {

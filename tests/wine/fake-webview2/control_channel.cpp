@@ -44,7 +44,11 @@ Command parse(const std::string& line) {
   Command command;
   if (!words.empty()) command.id = words[0];
   if (words.size() > 1) command.name = words[1];
-  for (std::size_t i = 2; i < words.size(); ++i) command.arguments.push_back(decode_hex(words[i]));
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    std::string_view word = words[i];
+    if (!word.empty() && word.front() == 'x') word.remove_prefix(1);
+    command.arguments.push_back(decode_hex(word));
+  }
   return command;
 }
 

@@ -3,8 +3,8 @@
 // carries out on the thread that created the web view (where the runtime raises its events); answers
 // go back as JSON lines on the same connection.
 //
-// A command line is "<id> <command> <argument>...", each argument hex-encoded UTF-8 (so that any text
-// fits in a word). The channel is also the test-only way to read what must stay out of every file:
+// A command line is "<id> <command> <argument>...", each argument "x" and its UTF-8 in hexadecimal (so
+// that any text, the empty one too, is one word). The channel is also the test-only way to read what must stay out of every file:
 // the text of the scripts our side registers.
 #pragma once
 

@@ -13,6 +13,9 @@ using platform::win32::from_wide;
 using platform::win32::to_wide;
 
 PageCommands* current = nullptr;  // the web view the test's commands go to
+// The windows of the last web view made; they are asked about also once the web view is gone.
+HWND last_host = nullptr;
+HWND last_top_level = nullptr;
 
 std::string hex_of(std::string_view bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -106,9 +109,19 @@ void describe_script(CallRecord& record, const wchar_t* script) {
 
 PageCommands::PageCommands(ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface)
     : sender_(sender), events_(events), surface_(std::move(surface)) {
+  if (const auto shown = surface_.lock(); shown && shown->window() != nullptr) {
+    host_ = last_host = GetParent(shown->window());
+    top_level_ = last_top_level = GetAncestor(shown->window(), GA_ROOT);
+  }
   current = this;
   open_control_channel([](const Command& command) {
-    if (current != nullptr) current->handle(command);
+    if (current != nullptr) return current->handle(command);
+    JsonObject line = answer_line(command.name == "host" ? "host" : "no web view", command);
+    if (command.name == "host") {
+      line.add("host_alive", last_host != nullptr && IsWindow(last_host) != FALSE)
+          .add("top_level_alive", last_top_level != nullptr && IsWindow(last_top_level) != FALSE);
+    }
+    finish(line);
   });
 }
 
@@ -135,7 +148,7 @@ void PageCommands::handle(const Command& command) {
       {"download", &PageCommands::download},     {"close_request", &PageCommands::close_request},
       {"resource", &PageCommands::resource},     {"message", &PageCommands::message},
       {"scripts", &PageCommands::scripts},       {"theme", &PageCommands::theme},
-      {"drag", &PageCommands::drag},
+      {"drag", &PageCommands::drag},             {"host", &PageCommands::host},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
@@ -273,10 +286,7 @@ void PageCommands::theme(const Command& command) {
   const DWORD light = argument(command, 0) == "0" ? 0 : 1;
   const LSTATUS written = RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                                           L"AppsUseLightTheme", REG_DWORD, &light, sizeof light);
-  HWND top_level = nullptr;
-  if (const auto surface = surface_.lock(); surface && surface->window() != nullptr) {
-    top_level = GetAncestor(surface->window(), GA_ROOT);
-  }
+  const HWND top_level = top_level_;
   if (top_level != nullptr) {
     SendMessageW(top_level, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   }
@@ -296,6 +306,18 @@ void PageCommands::drag(const Command& command) {
     return;
   }
   line.add("result", surface->drag(argument(command, 0) == "files", to_wide(argument(command, 1))));
+  finish(line);
+}
+
+}  // namespace fake_webview2
+
+namespace fake_webview2 {
+
+// host: whether our window the controller was made in, and its top-level window, still exist.
+void PageCommands::host(const Command& command) {
+  JsonObject line = answer_line("host", command);
+  line.add("host_alive", host_ != nullptr && IsWindow(host_) != FALSE)
+      .add("top_level_alive", top_level_ != nullptr && IsWindow(top_level_) != FALSE);
   finish(line);
 }
 

@@ -49,10 +49,13 @@ class PageCommands {
   void scripts(const Command& command);
   void theme(const Command& command);
   void drag(const Command& command);
+  void host(const Command& command);
 
   webview2::ICoreWebView2& sender_;
   EventRegistry& events_;
   std::weak_ptr<Surface> surface_;
+  HWND host_ = nullptr;  // our window the controller was made in
+  HWND top_level_ = nullptr;
   std::vector<Filter> filters_;
   std::vector<std::wstring> scripts_;
   std::vector<std::wstring> executed_;

@@ -319,7 +319,7 @@ Status WebView::add_event_handlers() {
         const CoTaskString source(raw_source);
         const std::string frame_origin = SUCCEEDED(sourced) ? detail::document_origin(utf8_of(source)) : "null";
         const ComPtr<ICoreWebView2> webview = webview_;
-        events_->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin},
+        events_->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin, label_},
                                           [webview](std::string script) {
                                             const std::wstring wide = to_wide(script);
                                             (void)webview->ExecuteScript(wide.c_str(), nullptr);
@@ -365,7 +365,7 @@ void WebView::answer_resource_request(ICoreWebView2WebResourceRequestedEventArgs
   ComPtr<ICoreWebView2Deferral> deferral;
   if (FAILED(args.GetDeferral(deferral.put()))) deferral.reset();
   auto answered = std::make_shared<bool>(false);
-  schemes[*index].handler(read->request, detail::RequestSource{origin_, read->frame_origin},
+  schemes[*index].handler(read->request, detail::RequestSource{origin_, read->frame_origin, label_},
                           [held, environment, deferral, answered](HttpResponse answer) {
                             if (*answered) return;
                             *answered = true;

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""How the Windows build's web view treats its pages, under Wine with the stand-in WebView2 runtime,
+which raises the page's events on the test's command (its control channel) and logs every answer of
+ours: the order in which the page behaviour is registered, navigations (top level through the
+navigation check, frames not), new-window requests, downloads, local-scheme requests (the asset
+scheme with the game origin's CORS header, and 400 "Bad Request" for a request that cannot be
+converted), web messages, the two initialisation scripts and the per-run token they carry, the drop
+target, and a page's close request, after which the main window stays until the user closes it.
+
+The probe program (TALVENOR_PAGE_PROBE, test-only) is the same platform with a plug-in that refuses
+navigations to addresses with "/vetoed/" and a diagnostics sink on standard error, where the
+platform's drag-and-drop reports show.
+"""
+
+import glob
+import os
+import re
+import unittest
+
+import wine_session
+
+GAME_URL = "http://127.0.0.1:8123/play/index.html"
+GAME_ORIGIN = "http://127.0.0.1:8123"
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+OK = "0x00000000"
+
+# Requests that cannot become a valid request: (what is wrong, address, method, headers, body, flag).
+UNCONVERTIBLE = [
+    ("a method that is no token", "http://asset.localhost/", "GE T", "", "", ""),
+    ("a header name that is no token", "http://asset.localhost/", "GET", "Bad Name: 1", "", ""),
+    ("an address with an unpaired surrogate", "http://asset.localhost/index", "GET", "", "", "unpaired"),
+]
+
+
+def headers_of(answer):
+    return [(h["name"], h["value"]) for h in answer["headers"].values()]
+
+
+def header(answer, name):
+    values = [value for key, value in headers_of(answer) if key.lower() == name.lower()]
+    return values[0] if len(values) == 1 else values
+
+
+def body_of(answer):
+    return bytes.fromhex(answer["body_hex"])
+
+
+def drive_c_path(prefix, windows_path):
+    """The Unix path of a C:\\ path of the prefix."""
+    assert windows_path[:3].upper() == "C:\\", windows_path
+    return os.path.join(prefix, "drive_c", *windows_path[3:].split("\\"))
+
+
+def start(session, exe=None):
+    run = session.start(GAME_URL, exe=exe, control=True)
+    run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+    windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+    return run, windows
+
+
+class PageBehaviourTest(unittest.TestCase):
+    """One run of talvenor-desktop.exe: every event raised in turn, then the page's close request, then
+    the user closing the window."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            run, windows = start(cls.session)
+            cls.run_ = run
+            cls.top_navigation = run.command("navigation", "https://other.example/next/")
+            cls.frame_navigation = run.command("navigation", "https://frame.example/", "frame")
+            cls.new_window = run.command("new_window", "https://popup.example/")
+            cls.download = run.command("download", "https://game.example/saves/slot1.dat",
+                                       r"C:\users\player\Downloads\slot1.dat")
+            origin = f"Origin: {GAME_ORIGIN}"
+            cls.asset_root = run.command("resource", "http://asset.localhost/", "GET", origin, "")
+            cls.asset_missing = run.command("resource", "http://asset.localhost/missing/page?level=2#top", "GET",
+                                            origin, "")
+            cls.asset_post = run.command("resource", "http://asset.localhost/index.html", "POST",
+                                         origin + "\r\nContent-Type: application/octet-stream", "x" * 3000)
+            cls.unconvertible = [(case[0], run.command("resource", *case[1:])) for case in UNCONVERTIBLE]
+            cls.unfiltered = run.command("resource", "https://asset.example/", "GET", "", "")
+            cls.ipc = run.command("resource", "http://ipc.localhost/plugin%3Aapp%7Cversion", "POST",
+                                  origin + "\r\nContent-Type: application/json", "{}")
+            cls.message = run.command("message", GAME_URL, "hello from the page")
+            cls.scripts = run.command("scripts")
+            cls.windows_before_close = set(run.find_windows())
+            cls.close_request = run.command("close_request")
+            run.wait_for("ICoreWebView2Controller.Close call",
+                         lambda: run.calls("ICoreWebView2Controller.Close"), EXIT_TIMEOUT)
+            cls.host_after_close = run.command("host")
+            # The main window stays; a resize afterwards must not reach the closed web view.
+            cls.windows_after_close = set(run.find_windows())
+            cls.session.xdotool("windowsize", str(windows[0]), "1100", "700")
+            cls.session.xdotool("sync", check=False)
+            run.close_window(windows[0])
+            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+            cls.log = run.log()
+            with open(run.log_path, "rb") as f:
+                cls.log_bytes = f.read()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def names(self):
+        return [e.get("call") or e.get("callback") or e.get("observation") for e in self.log]
+
+    def calls(self, name):
+        return [e for e in self.log if e.get("call") == name]
+
+    def test_registration_order_after_the_settings(self):
+        names = [n for n in self.names() if n and not n.endswith(".QueryInterface")]
+        colour = names.index("ICoreWebView2Profile.put_PreferredColorScheme")
+        navigate = names.index("ICoreWebView2.Navigate")
+        between = [n for n in names[colour + 1:navigate] if not n.startswith("ICoreWebView2_13.get_Profile")]
+        self.assertEqual(between, [
+            "ICoreWebView2.add_NavigationStarting",
+            "ICoreWebView2.add_NewWindowRequested",
+            "ICoreWebView2_4.add_DownloadStarting",
+            "ICoreWebView2.add_WindowCloseRequested",
+            "ICoreWebView2.add_WebResourceRequested",
+            "ICoreWebView2_22.AddWebResourceRequestedFilterWithRequestSourceKinds",
+            "ICoreWebView2_22.AddWebResourceRequestedFilterWithRequestSourceKinds",
+            "ICoreWebView2.add_WebMessageReceived",
+            "ICoreWebView2.AddScriptToExecuteOnDocumentCreated",
+            "ICoreWebView2.AddScriptToExecuteOnDocumentCreated",
+            "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler.Invoke",
+            "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler.Invoke",
+        ])
+        for name in ("add_FrameNavigationStarting", "add_DocumentTitleChanged", "add_PermissionRequested"):
+            self.assertNotIn(f"ICoreWebView2.{name}", names, "registered although the page keeps the runtime's own")
+
+    def test_one_filter_per_local_scheme_for_all_contexts_and_source_kinds(self):
+        filters = self.calls("ICoreWebView2_22.AddWebResourceRequestedFilterWithRequestSourceKinds")
+        self.assertEqual([(f["uri"], f["ResourceContext"], f["requestSourceKinds"], f["hr"]) for f in filters],
+                         [("http://asset.*", 0, -1, OK), ("http://ipc.*", 0, -1, OK)])
+        self.assertEqual(self.calls("ICoreWebView2.AddWebResourceRequestedFilter"), [],
+                         "ICoreWebView2_22 is offered: its form of the filter is the one to use")
+
+    def test_top_level_navigation_is_allowed_and_frames_do_not_ask(self):
+        self.assertEqual((self.top_navigation["handlers"], self.top_navigation["cancel"]), (1, False))
+        self.assertEqual(self.frame_navigation["handlers"], 0, "frame navigations do not pass the check")
+
+    def test_new_window_request_is_handled_with_no_window(self):
+        answer = self.new_window
+        self.assertEqual((answer["handlers"], answer["handled"], answer["new_window"]), (1, True, None))
+        self.assertFalse(answer["runtime_opens_window"])
+        self.assertTrue(answer["page_proxy_closed"], "window.open gets a proxy closed at once")
+        self.assertEqual(self.windows_before_close, set(self.run_.windows_seen), "another window appeared")
+
+    def test_download_keeps_its_path_and_is_handled(self):
+        answer = self.download
+        self.assertEqual((answer["handlers"], answer["cancel"], answer["handled"]), (1, False, True))
+        self.assertEqual(answer["result_file_path"], r"C:\users\player\Downloads\slot1.dat")
+        self.assertEqual([c["resultFilePath"] for c in self.calls("ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath")],
+                         [r"C:\users\player\Downloads\slot1.dat"])
+
+    def test_asset_requests_are_served_with_the_game_origins_cors_header(self):
+        for answer in (self.asset_root, self.asset_missing, self.asset_post):
+            with self.subTest(id=answer["id"]):
+                self.assertTrue(answer["filtered"] and answer["response"], answer)
+                self.assertEqual((answer["status"], answer["reason"]), (200, "OK"))
+                self.assertEqual(header(answer, "Access-Control-Allow-Origin"), GAME_ORIGIN)
+                self.assertEqual(header(answer, "Content-Type"), "text/html")
+                page = body_of(answer).decode("utf-8")
+                self.assertTrue(page.startswith("<!doctype html>\n"), page[:40])
+                self.assertIn("<title>Talvenor</title>", page)
+                self.assertIn("Opening Talvenor...", page)
+        self.assertEqual(self.asset_root["filter"], "http://asset.*")
+
+    def test_unconvertible_requests_are_answered_400_at_once(self):
+        for what, answer in self.unconvertible:
+            with self.subTest(what):
+                self.assertTrue(answer["filtered"] and answer["response"], answer)
+                self.assertEqual((answer["status"], answer["reason"]), (400, "Bad Request"))
+                self.assertFalse(answer["deferred"], "a request that cannot be converted is answered at once")
+
+    def test_requests_outside_the_local_schemes_never_reach_us(self):
+        self.assertFalse(self.unfiltered["filtered"])
+
+    def test_ipc_requests_reach_the_bridge(self):
+        answer = self.ipc
+        self.assertTrue(answer["filtered"] and answer["response"], answer)
+        self.assertEqual(answer["filter"], "http://ipc.*")
+        self.assertNotEqual(answer["status"], 400, "the request was convertible")
+
+    def test_web_messages_reach_the_bridge_entry(self):
+        self.assertEqual(self.message["handlers"], 1)
+        self.assertEqual(len(self.calls("ICoreWebView2WebMessageReceivedEventArgs.TryGetWebMessageAsString")), 1)
+
+    def test_both_scripts_are_registered_and_the_token_stays_in_the_runtime_script(self):
+        registered = list(self.scripts["registered"].values())
+        self.assertEqual(len(registered), 2)
+        runtime, message = registered
+        self.assertIn("windows", runtime)
+        self.assertIn("window.chrome.webview.postMessage", message)
+        tokens = set(re.findall(r'"([0-9a-f]{32,})"', runtime))
+        self.assertEqual(len(tokens), 1, "one per-run token of 16 bytes or more in the runtime script")
+        token = tokens.pop()
+        self.assertNotIn(token, message)
+        # The log names each script only by length and hash.
+        added = self.calls("ICoreWebView2.AddScriptToExecuteOnDocumentCreated")
+        self.assertEqual([a["javaScript_length"] for a in added], [len(s.encode("utf-16-le")) // 2 for s in registered])
+        self.assertNotIn(token.encode(), self.log_bytes, "the token is in the call log")
+        self.assertNotIn(token.encode(), self.run_.output_bytes(), "the token is on standard output or error")
+        data_folder = drive_c_path(self.session.prefix,
+                                   self.calls("CreateWebViewEnvironmentWithOptionsInternal")[0]["userDataFolder"])
+        self.assertTrue(os.path.isdir(data_folder), data_folder)
+        for path in glob.glob(os.path.join(data_folder, "**"), recursive=True) + \
+                glob.glob(os.path.join(self.run_.folder, "**"), recursive=True):
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    self.assertNotIn(token.encode(), f.read(), f"the token is in {path}")
+
+    def test_the_drop_target_of_the_page_is_ours(self):
+        registered = [e for e in self.log if e.get("observation") == "StandInDropTargetRegistered"]
+        self.assertEqual([e["hr"] for e in registered], [OK], "the runtime's own target (needs OLE on the thread)")
+
+    def test_close_request_destroys_the_host_and_keeps_the_main_window(self):
+        self.assertEqual(self.close_request["handlers"], 1)
+        closes = self.calls("ICoreWebView2Controller.Close")
+        self.assertEqual(len(closes), 1, "closed once, by the close request")
+        self.assertEqual((self.host_after_close["host_alive"], self.host_after_close["top_level_alive"]),
+                         (False, True), "the host child is destroyed, the main window is not")
+        self.assertEqual(self.windows_after_close, self.windows_before_close, "the main window stays")
+        after = self.names()[self.names().index("ICoreWebView2Controller.Close") + 1:]
+        touched = [n for n in after if n and n.startswith(("ICoreWebView2Controller.", "ICoreWebView2."))
+                   and not n.startswith("ICoreWebView2.remove_")]
+        self.assertEqual(touched, [], "the closed web view was used after its host was gone")
+        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+        self.assertEqual(self.run_.stderr_lines(), [])
+
+
+class ProbeTest(unittest.TestCase):
+    """The platform with a vetoing plug-in and a diagnostics sink (the test-only probe program)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            probe = wine_session.required_path("TALVENOR_PAGE_PROBE", "page_probe.exe")
+            run, windows = start(cls.session, exe=probe)
+            cls.run_ = run
+            cls.vetoed = run.command("navigation", "https://game.example/vetoed/level")
+            cls.allowed = run.command("navigation", "https://game.example/level")
+            cls.file_drag = run.command("drag", "files", "C:\\users\\player\\save one.dat\nC:\\users\\player\\two.txt")
+            cls.reports_after_files = cls.drag_reports(run)
+            cls.text_drag = run.command("drag", "text", "dragged words")
+            cls.reports_after_text = cls.drag_reports(run)
+            run.close_window(windows[0])
+            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+            cls.log = run.log()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    @staticmethod
+    def drag_reports(run):
+        return [line for line in run.stderr_lines() if line.startswith("probe: drag and drop on `main`:")]
+
+    def test_a_vetoing_plugin_cancels_the_navigation(self):
+        self.assertEqual((self.vetoed["handlers"], self.vetoed["cancel"]), (1, True))
+        self.assertEqual((self.allowed["handlers"], self.allowed["cancel"]), (1, False))
+        hooks = [line for line in self.run_.stderr_lines() if line.startswith("probe: navigation hook")]
+        self.assertEqual(hooks, ["probe: navigation hook refuses https://game.example/vetoed/level",
+                                 "probe: navigation hook allows https://game.example/level"])
+
+    def test_a_file_drop_is_taken_and_reported(self):
+        drag = self.file_drag["result"]
+        self.assertEqual(drag["hr"], "0x00040100", "DoDragDrop ends with DRAGDROP_S_DROP")
+        self.assertEqual(drag["effect"], 1, "the copy effect")
+        self.assertTrue(drag["feedback_effects"] and all(e == 1 for e in drag["feedback_effects"].values()), drag)
+        asked = [e["format"] for e in self.log if e.get("observation") == "DragDataObject.GetData"]
+        self.assertTrue(asked)
+        for format_ in asked:
+            self.assertEqual(format_, {"cfFormat": 15, "dwAspect": 1, "lindex": -1, "tymed": 1})
+        kinds = [re.match(r"probe: drag and drop on `main`: (\w+) at (-?\d+),(-?\d+)", line).groups()
+                 for line in self.reports_after_files]
+        self.assertEqual(kinds[0][0], "enter")
+        self.assertEqual(kinds[-1][0], "drop")
+        self.assertTrue(all(k[0] == "over" for k in kinds[1:-1]), kinds)
+        self.assertEqual({(int(k[1]), int(k[2])) for k in kinds}, {(640, 400)}, "client coordinates of the middle")
+        files = "\\n  C:\\users\\player\\save one.dat\\n  C:\\users\\player\\two.txt"
+        self.assertTrue(self.reports_after_files[0].endswith(files), self.reports_after_files[0])
+        self.assertTrue(self.reports_after_files[-1].endswith(files), self.reports_after_files[-1])
+        stand_in = [e for e in self.log if e.get("observation") == "StandInDropTarget"]
+        self.assertEqual(stand_in, [], "the runtime's own drop target was still registered")
+
+    def test_a_text_drag_is_left_alone(self):
+        drag = self.text_drag["result"]
+        self.assertEqual(self.reports_after_text, self.reports_after_files, "a text drag was reported")
+        self.assertNotEqual(drag["effect"], 1, "the copy effect came from a target that should not take the drag")
+        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
