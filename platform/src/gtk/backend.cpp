@@ -33,7 +33,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(const de
                                                                         detail::WindowEvents& events) {
   if (loop_ == nullptr) return Error("the event loop does not exist yet");
   if (!web_context_) {
-    Result<WebContext> created = WebContext::create(*context_);
+    Result<WebContext> created = WebContext::create(*context_, events.page_bridge());
     if (!created) return created.error();
     web_context_.emplace(std::move(created.value()));
   }

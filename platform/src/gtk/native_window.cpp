@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "asset_scheme.hpp"
+#include "downloads.hpp"
 #include "gobject_ptr.hpp"
+#include "local_schemes.hpp"
 #include "server_time.hpp"
 
 namespace platform::gtk {
@@ -75,14 +76,24 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
 
   const GObjectPtr<WebKitSettings> engine_settings = make_settings();
   const GObjectPtr<WebKitWebsitePolicies> policies = make_policies();
+  const GObjectPtr<WebKitUserContentManager> content = make_page_content(events.page_bridge());
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "settings",
-                                            engine_settings.get(), "website-policies", policies.get(), nullptr));
+                                            engine_settings.get(), "website-policies", policies.get(),
+                                            "user-content-manager", content.get(), nullptr));
   self->view_ = WEBKIT_WEB_VIEW(view);
   gtk_container_add(GTK_CONTAINER(window), view);
   remember_webview_origin(self->view_, spec.address);
+  attach_download_handler(self->view_, events);
 
-  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), self.get());
-  g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), self.get());
+  GtkNativeWindow* owner = self.get();
+  self->message_sink_ = [owner](std::string_view text, std::string_view frame_origin) {
+    owner->on_page_message(text, frame_origin);
+  };
+  connect_page_messages(content.get(), &self->message_sink_);
+  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), owner);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);
+  g_signal_connect(view, "create", G_CALLBACK(&GtkNativeWindow::on_create), owner);
+  g_signal_connect(view, "close", G_CALLBACK(&GtkNativeWindow::on_close), owner);
 
   webkit_web_view_load_uri(self->view_, spec.address.c_str());
   gtk_widget_show(view);
@@ -102,8 +113,17 @@ GtkNativeWindow::~GtkNativeWindow() {
 
 void GtkNativeWindow::detach_signals() {
   g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
+  detach_view();
   window_ = nullptr;
+}
+
+// From here on nothing of the web view reaches this object: its signals, messages and pending removal.
+void GtkNativeWindow::detach_view() {
+  if (remove_view_source_ != 0) g_source_remove(remove_view_source_);
+  remove_view_source_ = 0;
+  if (view_ == nullptr) return;
+  disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);
+  g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 
@@ -115,18 +135,64 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self) {
   window->events_->window_destroyed(label);
 }
 
+// Top-level navigations pass the navigation check; frame navigations do not. WebKitGTK tells the main
+// frame apart only for responses, so the check runs on the main frame's main resource before any of it
+// is shown or saved: a refusal leaves the page where it was. Redirects are followed by the engine, and
+// the check sees the address the navigation finally answered from.
 gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                            WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's default
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (static_cast<GtkNativeWindow*>(self)->events_->navigation_allowed(uri != nullptr ? uri : "")) {
-    webkit_policy_decision_use(decision);
-  } else {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // A link or form aimed at a new window: nothing opens, and the page stays where it is.
     webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's default
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) return FALSE;
+  const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  if (static_cast<GtkNativeWindow*>(self)->events_->navigation_allowed(uri != nullptr ? uri : "")) {
+    return FALSE;  // the engine's default: show the document, or download what it cannot show
+  }
+  webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// window.open and every other request for a new web view: none is given, so the call returns null.
+GtkWidget* GtkNativeWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// window.close() in the top-level document: the web view goes, the window stays (empty) until the user
+// closes it. The view is removed once the engine has finished emitting the request.
+void GtkNativeWindow::on_close(WebKitWebView*, gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  if (window->remove_view_source_ == 0) window->remove_view_source_ = g_idle_add(&GtkNativeWindow::remove_view, window);
+}
+
+gboolean GtkNativeWindow::remove_view(gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  window->remove_view_source_ = 0;
+  WebKitWebView* view = window->view_;
+  window->detach_view();
+  if (view != nullptr) gtk_widget_destroy(GTK_WIDGET(view));
+  return G_SOURCE_REMOVE;
+}
+
+void GtkNativeWindow::on_page_message(std::string_view text, std::string_view frame_origin) {
+  if (view_ == nullptr) return;
+  const detail::RequestSource source{remembered_webview_origin(view_), frame_origin};
+  // The reply reaches the view only while it exists: a later answer to a closed page is dropped.
+  auto* weak_view = g_new0(GWeakRef, 1);
+  g_weak_ref_init(weak_view, view_);
+  std::shared_ptr<GWeakRef> view(weak_view, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    g_free(ref);
+  });
+  const detail::ScriptEvaluator reply = [view](std::string script) {
+    GObjectPtr<WebKitWebView> alive(static_cast<WebKitWebView*>(g_weak_ref_get(view.get())));
+    if (!alive) return;
+    webkit_web_view_evaluate_javascript(alive.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  };
+  events_->page_bridge().on_message(text, source, reply);
 }
 
 Status GtkNativeWindow::require_window() const {

@@ -1,5 +1,6 @@
 // One top-level GTK window whose only child is a WebKitGTK web view filling it; the window reports
-// its end and every navigation of its web view to the core.
+// its end, the top-level navigations, downloads and file drops of its web view to the core, and
+// connects the page's message channel to the page bridge.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "page_scripts.hpp"
 #include "web_context.hpp"
 
 namespace platform::gtk {
@@ -35,16 +37,23 @@ class GtkNativeWindow final : public detail::NativeWindow {
 
   Status require_window() const;
   void detach_signals();
+  void detach_view();
+  void on_page_message(std::string_view text, std::string_view frame_origin);
 
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void on_close(WebKitWebView* view, gpointer self);
+  static gboolean remove_view(gpointer self);
 
   std::string label_;
   detail::WindowEvents* events_;
   // Owned by GTK's list of toplevels; null once the native window is gone.
   GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;  // owned by window_
+  WebKitWebView* view_ = nullptr;  // owned by window_; null once a page closed it
+  PageMessageSink message_sink_;
+  guint remove_view_source_ = 0;  // the idle source that removes the view after a close request
 };
 
 }  // namespace platform::gtk

@@ -6,11 +6,13 @@ find_package(Threads REQUIRED)
 pkg_check_modules(PLATFORM_GTK REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2gtk-4.1)
 
 set(PLATFORM_BACKEND_SOURCES
-  src/gtk/asset_scheme.cpp
   src/gtk/backend.cpp
+  src/gtk/downloads.cpp
   src/gtk/env.cpp
   src/gtk/icon.cpp
+  src/gtk/local_schemes.cpp
   src/gtk/native_window.cpp
+  src/gtk/page_scripts.cpp
   src/gtk/random.cpp
   src/gtk/server_time.cpp
   src/gtk/single_instance.cpp

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "asset_scheme.hpp"
+#include "downloads.hpp"
+#include "local_schemes.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -20,7 +21,7 @@ bool names_one_folder(const std::string& identifier) {
 
 }  // namespace
 
-Result<WebContext> WebContext::create(const Context& context) {
+Result<WebContext> WebContext::create(const Context& context, const detail::PageBridge& bridge) {
   const std::string& identifier = context.config.identifier;
   if (!names_one_folder(identifier)) {
     return Error("the application identifier `" + identifier + "` cannot name the web view's data folder");
@@ -41,7 +42,8 @@ Result<WebContext> WebContext::create(const Context& context) {
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(manager.get()));
-  register_asset_scheme(web_context.get(), context);
+  register_local_schemes(web_context.get(), bridge);
+  connect_downloads(web_context.get());
   return WebContext(std::move(web_context));
 }
 

@@ -1,10 +1,11 @@
 // The web-view environment shared by the windows of one application: the browsing data kept in a
-// per-user folder named after the application identifier, and the local asset scheme.
+// per-user folder named after the application identifier, the local schemes and the downloads.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include "gobject_ptr.hpp"
+#include "page_bridge.hpp"
 #include "platform/context.hpp"
 #include "platform/result.hpp"
 
@@ -12,8 +13,8 @@ namespace platform::gtk {
 
 class WebContext {
  public:
-  // `context` outlives the web context: it answers the asset scheme's requests.
-  static Result<WebContext> create(const Context& context);
+  // `context` and `bridge` outlive the web context; the bridge's servers answer the local schemes.
+  static Result<WebContext> create(const Context& context, const detail::PageBridge& bridge);
 
   WebKitWebContext* get() const { return context_.get(); }
 

@@ -1,0 +1,127 @@
+// The page scripts and the message channel on WebKitGTK.
+//
+// The channel's handler lives in an isolated script world of our own, which page scripts cannot see or
+// change. Its script reads the sending document's origin from its own, untouched view of the window
+// (self.origin), so a page cannot claim another origin. The page-level function of the message script
+// reaches the isolated world through a detached element that only the two scripts know: at document
+// start, whichever of them runs second completes a handshake that passes the element over as an
+// event's related target (both worlds see the same element through their own wrappers).
+#include "page_scripts.hpp"
+
+#include <jsc/jsc.h>
+
+#include <string>
+
+namespace platform::gtk {
+namespace {
+
+constexpr const char* channel_world = "platform-message-channel";
+constexpr const char* channel_handler = "platformMessageChannel";
+constexpr const char* offer_event = "platform-message-channel-offer";
+constexpr const char* request_event = "platform-message-channel-request";
+constexpr const char* accepted_event = "platform-message-channel-accepted";
+
+std::string replace_all(std::string text, std::string_view name, std::string_view value) {
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+  }
+  return text;
+}
+
+std::string with_channel_names(std::string script) {
+  script = replace_all(std::move(script), "$HANDLER", channel_handler);
+  script = replace_all(std::move(script), "$OFFER", offer_event);
+  script = replace_all(std::move(script), "$REQUEST", request_event);
+  return replace_all(std::move(script), "$ACCEPTED", accepted_event);
+}
+
+// In the isolated world: takes the first element offered, and forwards every text posted on it with
+// this document's origin.
+std::string isolated_channel_script() {
+  return with_channel_names(R"JS((function () {
+  "use strict";
+  const handler = window.webkit.messageHandlers.$HANDLER;
+  const take = function (event) {
+    const node = event.relatedTarget;
+    if (!(node instanceof Element)) return;
+    document.removeEventListener("$OFFER", take, true);
+    node.addEventListener("message", function (message) {
+      if (typeof message.detail === "string") handler.postMessage({origin: self.origin, text: message.detail});
+    });
+    node.dispatchEvent(new Event("$ACCEPTED"));
+  };
+  document.addEventListener("$OFFER", take, true);
+  document.dispatchEvent(new Event("$REQUEST"));
+})();)JS");
+}
+
+// In the page's world: an expression whose value is the function that posts one text. Everything it
+// uses is taken before any page script runs.
+std::string post_message_function() {
+  return with_channel_names(R"JS((function () {
+  "use strict";
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const forget = EventTarget.prototype.removeEventListener;
+  const Focus = FocusEvent;
+  const Custom = CustomEvent;
+  const node = document.createElement("span");
+  const offer = function () { dispatch.call(document, new Focus("$OFFER", {relatedTarget: node})); };
+  listen.call(document, "$REQUEST", offer, true);
+  listen.call(node, "$ACCEPTED", function () { forget.call(document, "$REQUEST", offer, true); });
+  offer();
+  return function (text) { dispatch.call(node, new Custom("message", {detail: String(text)})); };
+})())JS");
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  gchar* text = jsc_value_to_string(value.get());
+  std::string copy = text != nullptr ? text : "";
+  g_free(text);
+  return copy;
+}
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer sink) {
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (message == nullptr || !jsc_value_is_object(message)) return;
+  const std::string origin = string_property(message, "origin");
+  const std::string text = string_property(message, "text");
+  (*static_cast<PageMessageSink*>(sink))(text, origin.empty() ? "null" : origin);
+}
+
+}  // namespace
+
+GObjectPtr<WebKitUserContentManager> make_page_content(const detail::PageBridge& bridge) {
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string post = post_message_function();
+  const detail::PageScriptOptions options{"linux", detail::LocalSchemeForm::custom_scheme, post};
+  add_script(content.get(), isolated_channel_script(), channel_world);
+  add_script(content.get(), bridge.runtime_script(options), nullptr);
+  add_script(content.get(), bridge.message_script(options), nullptr);
+  webkit_user_content_manager_register_script_message_handler_in_world(content.get(), channel_handler, channel_world);
+  return content;
+}
+
+void connect_page_messages(WebKitUserContentManager* content, PageMessageSink* sink) {
+  const std::string signal = std::string("script-message-received::") + channel_handler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(&on_script_message), sink);
+}
+
+void disconnect_page_messages(WebKitUserContentManager* content, PageMessageSink* sink) {
+  g_signal_handlers_disconnect_by_data(content, sink);
+}
+
+}  // namespace platform::gtk
