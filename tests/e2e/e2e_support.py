@@ -241,6 +241,23 @@ class Shell:
         self._stderr.close()
 
 
+class MapWatch:
+    """Records every top-level window mapped on the display while it runs."""
+
+    def __init__(self, xvfb):
+        self.process = subprocess.Popen([setting("TALVENOR_X11_PROBE"), "watch-maps"],
+                                        env={"DISPLAY": xvfb.display}, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.process.kill()
+            raise AssertionError("the map watcher did not start")
+
+    def stop(self):
+        """The windows mapped since the start, one line each."""
+        output, _ = self.process.communicate(input="", timeout=10)
+        return [line for line in output.splitlines() if line]
+
+
 def geometry(xvfb, window):
     """(x, y, width, height) of a window, read from the X server."""
     info = xvfb.run("xwininfo", "-id", str(window))
