@@ -31,8 +31,8 @@ REPORT = """<script>
 # marks the page as running inside the shell, the message script gives it a frozen message object.
 SCRIPT_PROBE = """<script>
   fetch("/report/" + KIND + "?" + new URLSearchParams({
-    runtime: typeof window.__SHELL_RUNTIME__,
-    runtime_os: window.__SHELL_RUNTIME__ ? window.__SHELL_RUNTIME__.os : "",
+    runtime: typeof window.__SHELL_INTERNALS__,
+    runtime_os: window.__SHELL_INTERNALS__ ? window.__SHELL_INTERNALS__.os : "",
     channel: window.ipc ? typeof window.ipc.postMessage : "undefined",
     frozen: String(Object.isFrozen(window.ipc)),
     elements: String(document.getElementsByTagName("*").length),

@@ -18,8 +18,14 @@
 namespace platform::gtk {
 namespace {
 
-// Where a web view keeps the origin its local-scheme responses name.
+// Where a web view keeps the origin its local-scheme responses name, and its label.
 constexpr const char* origin_key = "platform-webview-origin";
+constexpr const char* label_key = "platform-webview-label";
+
+const char* kept_text(WebKitWebView* view, const char* key, const char* otherwise) {
+  const auto* text = view != nullptr ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), key)) : nullptr;
+  return text != nullptr ? text : otherwise;
+}
 
 void finish(WebKitURISchemeRequest* request, const HttpResponse& answer) {
   GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
@@ -129,9 +135,11 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer scheme_data) {
     pending->answer(bad_request(converted.error().text()));
     return;
   }
-  const std::string view_origin = remembered_webview_origin(webkit_uri_scheme_request_get_web_view(request));
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const std::string view_origin = remembered_webview_origin(view);
+  const std::string label = remembered_webview_label(view);
   const std::string frame_origin = frame_origin_of(converted.value());
-  const detail::RequestSource source{view_origin, frame_origin};
+  const detail::RequestSource source{view_origin, frame_origin, label};
   scheme.handler(converted.value(), source, [pending](HttpResponse response) { pending->answer(response); });
 }
 
@@ -149,16 +157,15 @@ void register_local_schemes(WebKitWebContext* web_context, const detail::PageBri
   }
 }
 
-void remember_webview_origin(WebKitWebView* view, std::string_view address) {
+void remember_webview_origin(WebKitWebView* view, std::string_view address, std::string_view label) {
   const url::ParseResult parsed = url::parse(address);
   const std::string origin = parsed ? webview_origin(parsed.value()) : std::string("null");
   g_object_set_data_full(G_OBJECT(view), origin_key, g_strdup(origin.c_str()), g_free);
+  g_object_set_data_full(G_OBJECT(view), label_key, g_strndup(label.data(), label.size()), g_free);
 }
 
-const char* remembered_webview_origin(WebKitWebView* view) {
-  const auto* origin = view != nullptr ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), origin_key)) : nullptr;
-  return origin != nullptr ? origin : "null";
-}
+const char* remembered_webview_origin(WebKitWebView* view) { return kept_text(view, origin_key, "null"); }
+const char* remembered_webview_label(WebKitWebView* view) { return kept_text(view, label_key, ""); }
 
 }  // namespace platform::gtk
 

@@ -14,10 +14,12 @@ namespace platform::gtk {
 // Registers every scheme of `bridge.local_schemes()`; `bridge` outlives `web_context`.
 void register_local_schemes(WebKitWebContext* web_context, const detail::PageBridge& bridge);
 
-// Computes the web view's origin from the address it is created with and keeps it with the view.
-void remember_webview_origin(WebKitWebView* view, std::string_view address);
+// Computes the web view's origin from the address it is created with and keeps it with the view,
+// together with the view's label.
+void remember_webview_origin(WebKitWebView* view, std::string_view address, std::string_view label);
 
-// The origin kept by remember_webview_origin(), "null" when none was kept.
+// What remember_webview_origin() kept: the origin ("null" when none was kept) and the label ("").
 const char* remembered_webview_origin(WebKitWebView* view);
+const char* remembered_webview_label(WebKitWebView* view);
 
 }  // namespace platform::gtk

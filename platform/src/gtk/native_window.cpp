@@ -82,7 +82,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
                                             "user-content-manager", content.get(), nullptr));
   self->view_ = WEBKIT_WEB_VIEW(view);
   gtk_container_add(GTK_CONTAINER(window), view);
-  remember_webview_origin(self->view_, spec.address);
+  remember_webview_origin(self->view_, spec.address, settings.label);
   attach_download_handler(self->view_, events);
 
   GtkNativeWindow* owner = self.get();
@@ -178,7 +178,7 @@ gboolean GtkNativeWindow::remove_view(gpointer self) {
 
 void GtkNativeWindow::on_page_message(std::string_view text, std::string_view frame_origin) {
   if (view_ == nullptr) return;
-  const detail::RequestSource source{remembered_webview_origin(view_), frame_origin};
+  const detail::RequestSource source{remembered_webview_origin(view_), frame_origin, label_};
   // The reply reaches the view only while it exists: a later answer to a closed page is dropped.
   auto* weak_view = g_new0(GWeakRef, 1);
   g_weak_ref_init(weak_view, view_);
