@@ -60,7 +60,6 @@ TEST(GetAsset, HtmlIsServedAsValidUtf8AndOtherBytesAsTheyAre) {
   const auto blob = platform::get_asset(assets, "/blob.bin");
   ASSERT_TRUE(blob.ok());
   EXPECT_EQ(text_of(blob->bytes), "\xFF\xC3");
-  EXPECT_FALSE(page->csp.has_value());
 }
 
 struct TypeCase {

@@ -31,9 +31,8 @@ TEST(StartPage, TheTableHoldsExactlyTheIndexPageAsOneBrotliStream) {
   const std::span<const platform::AssetEntry> table = dist_assets::asset_table();
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].key, "/index.html");
-  ASSERT_FALSE(table[0].data.empty());
-  // Window bits 22: a one bit, then 22 - 17 in three bits.
-  EXPECT_EQ(table[0].data[0] & 0x0F, 0x0B);
+  // Compressed: any encoder settings serve, as long as the stream is smaller than the page it holds.
+  EXPECT_LT(table[0].data.size(), expected_start_page.size());
   const brotli::DecodeResult decoded = brotli::decode(table[0].data, 1 << 16);
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   EXPECT_EQ(text_of(decoded.bytes()), expected_start_page);

@@ -6,16 +6,11 @@
 
 namespace {
 
-TEST(FatalText, IsTheMessageThenTheSourceLocation) {
+TEST(FatalText, IsTheMessageThenTheProjectRelativeSourceLocationOnALineOfItsOwn) {
+  const int line = __LINE__ + 1;
   const auto where = std::source_location::current();
-  const std::string expected =
-      "invalid game url: EmptyHost\n  at " + std::string(where.file_name()) + ":" + std::to_string(where.line()) + "\n";
-  EXPECT_EQ(platform::fatal_text("invalid game url: EmptyHost", where), expected);
-}
-
-TEST(FatalText, NamesTheSourceFileRelativeToTheProject) {
-  const std::string text = platform::fatal_text("x", std::source_location::current());
-  EXPECT_NE(text.find("  at tests/unit/platform/fatal_test.cpp:"), std::string::npos) << text;
+  EXPECT_EQ(platform::fatal_text("invalid game url: EmptyHost", where),
+            "invalid game url: EmptyHost\n  at tests/unit/platform/fatal_test.cpp:" + std::to_string(line) + "\n");
 }
 
 TEST(FatalDeathTest, WritesToStandardErrorAndExitsWith101) {
