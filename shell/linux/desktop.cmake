@@ -34,15 +34,11 @@ function(talvenor_linux_desktop target)
   file(GENERATE OUTPUT "${entry}" INPUT "${configured}")
   install(FILES "${entry}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 
-  # Each icon file of the package goes into its hicolor size folder, named after the application
-  # identifier, which the entry's Icon key refers to.
-  set(hicolor_icons "32x32.png=32x32" "128x128.png=128x128" "128x128@2x.png=256x256")
-  foreach(pair IN LISTS hicolor_icons)
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 file)
-    list(GET pair 1 size)
-    install(FILES "${TALVENOR_CONFIG_DIR}/icons/${file}"
-      DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps"
+  # Each PNG of the configuration's icon list goes into the hicolor folder of its size, named after the
+  # application identifier, which the entry's Icon key refers to.
+  foreach(png size IN ZIP_LISTS TALVENOR_ICON_PNG_FILES TALVENOR_ICON_PNG_SIZES)
+    install(FILES "${png}"
+      DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
       RENAME "${TALVENOR_IDENTIFIER}.png")
   endforeach()
 endfunction()

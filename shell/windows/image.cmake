@@ -18,7 +18,7 @@ function(talvenor_windows_image target)
     message(FATAL_ERROR "talvenor_windows_image(${target}): only for builds that target Windows")
   endif()
 
-  set(TALVENOR_RC_ICON "${TALVENOR_CONFIG_DIR}/icons/icon.ico")
+  set(TALVENOR_RC_ICON "${TALVENOR_APPLICATION_ICON_FILE}")
   set(TALVENOR_RC_MANIFEST "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/talvenor.manifest")
   set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources/talvenor.rc")
   configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/talvenor.rc.in" "${rc_file}" @ONLY)

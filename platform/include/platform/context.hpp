@@ -2,6 +2,7 @@
 // window icon, access rules and embedded assets. Read-only after construction.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,19 @@ struct PackageInfo {
   std::string package_name;
 };
 
+// Content-security hashes ("'sha256-<base64>'" sources) of the inline scripts and styles of the
+// embedded pages, which a content-security policy would list: one table for every page, and one per
+// HTML asset, by asset key. Both are empty when no policy is configured.
+struct CspHashes {
+  enum class Kind { script, style };
+  struct Hash {
+    Kind kind;
+    std::string source;
+  };
+  std::vector<Hash> all_pages;
+  std::map<std::string, std::vector<Hash>, std::less<>> per_asset;
+};
+
 struct Context {
   Context();
   Context(Context&&) noexcept;
@@ -88,6 +102,7 @@ struct Context {
   std::optional<Image> default_window_icon;
   AccessRules access_rules;
   std::unique_ptr<AssetProvider> assets;
+  CspHashes csp_hashes;
   std::optional<std::string> plugin_page_scripts;
 };
 

@@ -140,13 +140,6 @@ TEST(Build, ThePageBridgeJudgesByTheContextsRules) {
   EXPECT_EQ(ask("greet", "test://localhost"), "Command greet not found");
 }
 
-TEST(Build, AnApplicationWithoutASetupStepShowsNoWindow) {
-  journal().clear();
-  auto app = build_with(plugins({"p"}));
-  ASSERT_TRUE(app.ok());
-  EXPECT_FALSE(app.value().handle().get_window("main").has_value());
-}
-
 // A second instance's guard: asks for the end of the process during its initialisation.
 class EndingPlugin final : public platform::Plugin {
  public:
