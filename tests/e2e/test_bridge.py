@@ -1,0 +1,209 @@
+"""The page-to-shell bridge on Linux: every request of the game page and of a page served from the
+embedded assets is refused with the exact texts, forged requests get no answer, drag regions do nothing,
+and a flood of requests is answered in full while the shell stays responsive."""
+
+import time
+import unittest
+
+from e2e_support import DisplayTestCase, Screenshot, geometry, setting, wait_until
+
+REFUSED_TITLE = "Command plugin:window|set_title not allowed by ACL"
+REFUSED_LISTEN = "Command plugin:event|listen not allowed by ACL"
+
+# What every fixture page starts with: a report to the fixture server, and a promise's outcome as fields.
+PROBE = """
+      const report = (kind, fields) =>
+        fetch("/report/" + kind + "?" + new URLSearchParams(Object.assign({ origin: location.origin }, fields)));
+      const outcome = (promise) =>
+        promise.then((value) => ({ outcome: "resolved", value: JSON.stringify(value) }),
+                     (error) => ({ outcome: "rejected", error: String(error) }));
+      const shell = window.__SHELL_INTERNALS__;
+"""
+
+
+def page(script, body=""):
+    return ("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>fixture</title></head>"
+            "<body style=\"margin:0;background:#203040\">" + body + "<script>" + PROBE + script +
+            "</script></body></html>").encode()
+
+
+GAME_PAGE = page("""
+      (async () => {
+        await report("runtime", { present: String(Boolean(shell)), os: shell ? shell.os : "" });
+        await report("title", await outcome(shell.invoke("plugin:window|set_title", { title: "Retitled" })));
+        await report("listen", await outcome(shell.event.listen("tick", () => report("event", {}))));
+        await report("unprefixed", await outcome(shell.invoke("greet", {})));
+        await report("unknown_group", await outcome(shell.invoke("plugin:nosuch|thing")));
+      })().catch((error) => report("failure", { error: String(error) }));
+""")
+
+# Requests that carry a token of the page's own making, over both transports, then a request through
+# the runtime as a sign of life.
+FORGED_PAGE = page("""
+      const forged = "0123456789abcdef".repeat(4);
+      (async () => {
+        let seen;
+        try {
+          const response = await fetch("ipc://localhost/plugin%3Awindow%7Cset_title", {
+            method: "POST", body: "{}", headers: { "Content-Type": "application/json", "Bridge-Token": forged } });
+          seen = { outcome: "answered", status: String(response.status), body: await response.text() };
+        } catch (error) {
+          seen = { outcome: "no answer", error: String(error) };
+        }
+        await report("forged_fetch", seen);
+        window.ipc.postMessage(forged + "\\n77\\nplugin%3Awindow%7Cset_title\\n{}");
+        window.ipc.postMessage("plugin:window|set_title");
+        await report("genuine", await outcome(shell.invoke("plugin:window|set_title", { title: "Retitled" })));
+      })().catch((error) => report("failure", { error: String(error) }));
+""")
+
+# A drag region across the top of the page; every press on it is reported with its click count, and
+# on request the page reports which bridge requests it has made.
+DRAG_PAGE = page("""
+      window.addEventListener("mousedown", (event) => report("press", { detail: String(event.detail) }));
+      window.addEventListener("message", () => {});
+      window.reportRequests = () => report("requests", { names: performance.getEntriesByType("resource")
+          .map((entry) => entry.name).filter((name) => name.startsWith("ipc:")).join(" ") });
+      document.getElementById("bar").addEventListener("dblclick", () => setTimeout(window.reportRequests, 500));
+      report("ready", {});
+""", body="<div id=\"bar\" data-shell-drag-region style=\"position:fixed;left:0;top:0;width:100%;height:240px;"
+          "background:#884422\"></div>")
+
+FLOOD = 10000
+FLOOD_PAGE = page(f"""
+      const started = performance.now();
+      const requests = [];
+      for (let i = 0; i < {FLOOD}; ++i) requests.push(shell.invoke("plugin:window|set_title", {{ title: "t" + i }}));
+      Promise.allSettled(requests).then(async (results) => {{
+        const refusals = results.filter((r) => r.status === "rejected" && r.reason === "{REFUSED_TITLE}").length;
+        await report("flood", {{ refusals: String(refusals), others: String(results.length - refusals),
+                                 ms: String(Math.round(performance.now() - started)) }});
+        const after = performance.now();
+        const last = await outcome(shell.invoke("plugin:event|listen", {{}}));
+        await report("after", Object.assign(last, {{ ms: String(Math.round(performance.now() - after)) }}));
+      }});
+""")
+
+
+def window_title(xvfb, window):
+    return xvfb.run("xprop", "-id", str(window), "-notype", "WM_NAME").strip()
+
+
+class GamePageTest(DisplayTestCase):
+    pages = {
+        "/play/": ("text/html; charset=utf-8", GAME_PAGE, []),
+        "/forged/": ("text/html; charset=utf-8", FORGED_PAGE, []),
+    }
+
+    def test_the_game_page_is_refused_everything_and_the_title_stays(self):
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        runtime, _ = self.server.report("runtime", timeout=30)
+        self.assertEqual((runtime["present"], runtime["os"]), ("true", "linux"))
+        expected = {
+            "title": REFUSED_TITLE,
+            "listen": REFUSED_LISTEN,
+            # The game page is remote: even a name without the prefix is checked, and refused.
+            "unprefixed": "Command greet not allowed by ACL",
+            "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
+        }
+        for kind, text in expected.items():
+            fields, _ = self.server.report(kind, timeout=30)
+            self.assertEqual((fields["outcome"], fields["error"]), ("rejected", text), kind)
+        self.assertEqual(window_title(self.xvfb, window), 'WM_NAME = "Talvenor"')
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
+
+    def test_a_forged_token_gets_no_answer(self):
+        shell = self.start(self.server.origin + "/forged/")
+        window = shell.find_window()
+        forged, _ = self.server.report("forged_fetch", timeout=30)
+        self.assertEqual(forged["outcome"], "no answer", forged)
+        # The runtime's own request after the forged ones is answered: the bridge was listening.
+        genuine, _ = self.server.report("genuine", timeout=30)
+        self.assertEqual((genuine["outcome"], genuine["error"]), ("rejected", REFUSED_TITLE))
+        time.sleep(1)
+        self.assertEqual([p for p in self.server.requests if not p.startswith("/report/")], ["/forged/"])
+        self.assertEqual(window_title(self.xvfb, window), 'WM_NAME = "Talvenor"')
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
+
+
+class StartPageTest(DisplayTestCase):
+    """The same requests from a start page served by the asset scheme (a build of the program whose
+    front-end folder holds tests/e2e/bridge_start_page): local content gains nothing."""
+
+    def test_the_local_start_page_is_refused_the_same(self):
+        program = setting("TALVENOR_E2E_BRIDGE_PROGRAM")
+        shell = self.start("asset://localhost/?report=" + self.server.origin, program=program)
+        window = shell.find_window()
+        runtime, _ = self.server.report("runtime", timeout=30)
+        self.assertEqual((runtime["present"], runtime["origin"]), ("true", "asset://localhost"))
+        expected = {
+            "title": REFUSED_TITLE,
+            "listen": REFUSED_LISTEN,
+            # Local and without the prefix: past the check, to the application, which has no commands.
+            "unprefixed": "Command greet not found",
+            "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
+        }
+        for kind, text in expected.items():
+            fields, _ = self.server.report(kind, timeout=30)
+            self.assertEqual((fields["outcome"], fields["error"]), ("rejected", text), kind)
+        self.assertEqual(window_title(self.xvfb, window), 'WM_NAME = "Talvenor"')
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+class DragRegionTest(DisplayTestCase):
+    pages = {"/drag/": ("text/html; charset=utf-8", DRAG_PAGE, [])}
+
+    def test_press_and_double_press_leave_the_window_where_and_as_it_was(self):
+        shell = self.start(self.server.origin + "/drag/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        before = geometry(self.xvfb, window)
+        x, y = before[0] + 400, before[1] + 100
+        self.xvfb.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.assertEqual(self.server.report("press", timeout=10)[0]["detail"], "1")
+        # Held and moved as a drag would be: the window does not follow.
+        self.xvfb.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1", "mousemove", str(x + 150),
+                      str(y + 120), "mouseup", "1")
+        self.xvfb.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+        details = [self.server.report("press", timeout=10)[0]["detail"] for _ in range(3)]
+        self.assertEqual(details, ["1", "1", "2"])
+        requests, _ = self.server.report("requests", timeout=10)
+        names = requests["names"].split()
+        self.assertEqual(names.count("ipc://localhost/plugin%3Awindow%7Cstart_dragging"), 3, names)
+        self.assertEqual(names.count("ipc://localhost/plugin%3Awindow%7Ctoggle_maximize"), 1, names)
+        time.sleep(1)
+        self.assertEqual(geometry(self.xvfb, window), before)
+        state = self.xvfb.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+        self.assertNotIn("MAXIMIZED", state)
+        Screenshot(self.xvfb, self.artifact("drag-region.png"))
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+class FloodTest(DisplayTestCase):
+    pages = {"/flood/": ("text/html; charset=utf-8", FLOOD_PAGE, [])}
+
+    def test_ten_thousand_requests_get_ten_thousand_refusals(self):
+        shell = self.start(self.server.origin + "/flood/")
+        window = shell.find_window()
+        flood, _ = self.server.report("flood", timeout=180)
+        self.assertEqual((flood["refusals"], flood["others"]), (str(FLOOD), "0"), flood)
+        after, _ = self.server.report("after", timeout=30)
+        self.assertEqual((after["outcome"], after["error"]), ("rejected", REFUSED_LISTEN))
+        self.assertLess(int(after["ms"]), 5000, after)
+        # The window still answers its close request at once.
+        started = time.monotonic()
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        print(f"flood: {FLOOD} refusals in {flood['ms']} ms; next request {after['ms']} ms; "
+              f"closed in {time.monotonic() - started:.2f} s")
+
+
+if __name__ == "__main__":
+    unittest.main()
