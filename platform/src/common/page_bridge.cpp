@@ -123,6 +123,9 @@ class Bridge final : public PageBridge {
                           {{"Access-Control-Allow-Origin", origin},
                            {"Access-Control-Allow-Methods", "POST"},
                            {"Access-Control-Allow-Headers", "Content-Type, " + std::string(token_header)},
+                           // Pages of public origins ask before they reach a loopback host (Private Network
+                           // Access); the bridge is meant to be reached from them.
+                           {"Access-Control-Allow-Private-Network", "true"},
                            {"Access-Control-Max-Age", "600"}},
                           {}};
     }

@@ -181,6 +181,7 @@ TEST_F(BridgeFixture, ThePreflightNamesWhatTheRuntimeSends) {
   EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), remote_origin);
   EXPECT_EQ(header(answer, "Access-Control-Allow-Methods"), "POST");
   EXPECT_EQ(header(answer, "Access-Control-Allow-Headers"), "Content-Type, Bridge-Token");
+  EXPECT_EQ(header(answer, "Access-Control-Allow-Private-Network"), "true");
 }
 
 TEST_F(BridgeFixture, MalformedSchemeRequestsGetAClearStatus) {
