@@ -22,6 +22,7 @@ TOOLS = {
     "xprop": "x11-utils",
     "import": "imagemagick",
     "convert": "imagemagick",
+    "dbus-daemon": "dbus-daemon",
 }
 
 SCREEN = (1920, 1080)
@@ -96,6 +97,37 @@ class Xvfb:
         if check and done.returncode != 0:
             raise AssertionError(f"{command[0]} failed ({done.returncode}): {done.stderr.strip()}")
         return done.stdout
+
+
+class SessionBus:
+    """A private D-Bus session bus; its address goes into DBUS_SESSION_BUS_ADDRESS."""
+
+    def __init__(self, folder):
+        config = os.path.join(folder, "session-bus.conf")
+        with open(config, "w") as writer:
+            writer.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.process = subprocess.Popen(["dbus-daemon", "--config-file", config, "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.process.kill()
+            _, error = self.process.communicate()
+            raise AssertionError("dbus-daemon did not start: " + error)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.communicate(timeout=10)
 
 
 class FixtureServer:

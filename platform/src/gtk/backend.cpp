@@ -15,6 +15,7 @@ GtkBackend::~GtkBackend() {
     posted_.clear();
   }
   web_context_.reset();
+  colour_scheme_.reset();
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
@@ -24,6 +25,7 @@ Status GtkBackend::create_event_loop(const Context& context) {
     return Error("cannot open the display (GTK could not be initialised)");
   }
   context_ = &context;
+  colour_scheme_.emplace();
   loop_thread_ = std::this_thread::get_id();
   loop_ = g_main_loop_new(nullptr, FALSE);
   return {};

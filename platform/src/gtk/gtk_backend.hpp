@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "backend.hpp"
+#include "colour_scheme.hpp"
 #include "web_context.hpp"
 
 namespace platform::gtk {
@@ -37,6 +38,8 @@ class GtkBackend final : public detail::Backend {
   std::thread::id loop_thread_;
   GMainLoop* loop_ = nullptr;
   std::optional<int> exit_code_;
+  // Follows the desktop's light or dark preference from the loop's creation on.
+  std::optional<DesktopColourScheme> colour_scheme_;
   // Created with the first window: start-up paths that open none never pay for it.
   std::optional<WebContext> web_context_;
 

@@ -7,6 +7,7 @@ pkg_check_modules(PLATFORM_GTK REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2g
 
 set(PLATFORM_BACKEND_SOURCES
   src/gtk/backend.cpp
+  src/gtk/colour_scheme.cpp
   src/gtk/downloads.cpp
   src/gtk/env.cpp
   src/gtk/icon.cpp
