@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The page-to-shell bridge of the Windows build under Wine, with the stand-in WebView2 runtime raising
+the page's requests on the test's command: every built-in command refused with the exact texts, over
+the ipc scheme's web-resource path and over the web-message path, from the game page and from the
+local origin; requests without the per-run token dropped without an answer; malformed requests
+answered with a clear status. Every answer is read from what the stand-in logged."""
+
+import hashlib
+import json
+import re
+import unittest
+
+import wine_session
+
+GAME_URL = "http://127.0.0.1:8123/play/index.html"
+GAME_ORIGIN = "http://127.0.0.1:8123"
+LOCAL_ORIGIN = "http://asset.localhost"
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+
+# A sample of each group's commands, with the ones pages are known to ask for; all of them are refused.
+COMMANDS = [
+    "plugin:window|set_title", "plugin:window|start_dragging", "plugin:window|toggle_maximize",
+    "plugin:window|close", "plugin:window|set_position", "plugin:window|title", "plugin:event|listen",
+    "plugin:event|emit", "plugin:app|version", "plugin:app|exit", "plugin:path|resolve_directory",
+    "plugin:webview|create_webview", "plugin:image|new", "plugin:menu|popup_menu", "plugin:tray|create_tray",
+    "plugin:resources|close", "plugin:nosuch|thing", "plugin:window",
+]
+
+
+def encoded(name):
+    """The request name as the page runtime puts it in the address (encodeURIComponent)."""
+    return re.sub(r"[^A-Za-z0-9\-_.!~*'()]", lambda m: "".join(f"%{b:02X}" for b in m.group(0).encode()), name)
+
+
+def refused(name):
+    return f"Command {name} not allowed by ACL"
+
+
+def reply(ident, text):
+    return f"window.__SHELL_INTERNALS__&&window.__SHELL_INTERNALS__.reply({ident},false,{json.dumps(text)});"
+
+
+def headers_of(answer):
+    return {h["name"]: h["value"] for h in answer.get("headers", {}).values()}
+
+
+class BridgeTest(unittest.TestCase):
+    """One run of talvenor-desktop.exe; the requests go in turn, then the user closes the window."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            run = cls.session.start(GAME_URL, control=True)
+            cls.run_ = run
+            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+            runtime = list(run.command("scripts")["registered"].values())[0]
+            cls.token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
+            cls.forged = "0" * 64 if cls.token != "0" * 64 else "1" * 64
+
+            def resource(name, origin, token=cls.token, method="POST", body="{}", address=None):
+                headers = [f"Origin: {origin}", "Content-Type: application/json"]
+                if token is not None:
+                    headers.append(f"Bridge-Token: {token}")
+                return run.command("resource", address or "http://ipc.localhost/" + encoded(name), method,
+                                   "\r\n".join(headers), body)
+
+            cls.scheme = {(name, origin): resource(name, origin) for name in COMMANDS + ["greet"]
+                          for origin in (GAME_ORIGIN, LOCAL_ORIGIN)}
+            cls.scheme_dropped = [resource("plugin:window|set_title", GAME_ORIGIN, token=t) for t in
+                                  (cls.forged, "", None, cls.token[:-1])]
+            cls.scheme_malformed = {
+                "invalid UTF-8": resource(None, GAME_ORIGIN, address="http://ipc.localhost/%FF%FE"),
+                "empty name": resource(None, GAME_ORIGIN, address="http://ipc.localhost/"),
+                "another method": resource("greet", GAME_ORIGIN, method="PUT"),
+            }
+            cls.preflight = run.command("resource", "http://ipc.localhost/greet", "OPTIONS",
+                                        f"Origin: {GAME_ORIGIN}\r\nAccess-Control-Request-Method: POST", "")
+
+            # The message channel: each message, then what the web view was asked to run.
+            cls.messages = []
+            ident = 1000
+            for name in COMMANDS + ["greet"]:
+                for source in (GAME_URL, LOCAL_ORIGIN + "/index.html"):
+                    ident += 1
+                    cls.messages.append((name, source, ident))
+                    run.command("message", source, f"{cls.token}\n{ident}\n{encoded(name)}\n{{}}")
+            cls.executed_before_forged = list(run.command("scripts")["executed"].values())
+            # Forged, forged and malformed, without a token, no bridge request at all, empty.
+            for text in (f"{cls.forged}\n1\n{encoded('plugin:window|set_title')}\n{{}}",
+                         f"{cls.forged}\n4\n%C3%28\n{{}}", f"\n2\n{encoded('greet')}\n{{}}",
+                         "plugin:window|set_title", ""):
+                run.command("message", GAME_URL, text)
+            cls.malformed_message = f"{cls.token}\n3\n%C3%28\n{{}}"
+            run.command("message", GAME_URL, cls.malformed_message)
+            cls.executed = list(run.command("scripts")["executed"].values())
+
+            run.close_window(windows[0])
+            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+            cls.log = run.log()
+            with open(run.log_path, "rb") as f:
+                cls.log_bytes = f.read()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def logged_answers(self):
+        return [e for e in self.log if e.get("answer") == "WebResourceRequested"]
+
+    def test_scheme_requests_are_refused_with_the_exact_texts(self):
+        for (name, origin), answer in self.scheme.items():
+            with self.subTest(name=name, origin=origin):
+                self.assertTrue(answer["filtered"] and answer["response"], answer)
+                self.assertEqual((answer["status"], answer["reason"]), (200, "OK"))
+                headers = headers_of(answer)
+                self.assertEqual(headers.get("Bridge-Result"), "error")
+                self.assertEqual(headers.get("Access-Control-Allow-Origin"), origin)
+                expected = "Command greet not found" if (name, origin) == ("greet", LOCAL_ORIGIN) else refused(name)
+                self.assertEqual(bytes.fromhex(answer["body_hex"]).decode(), expected)
+        # What the test was told is what the stand-in logged.
+        logged = {e["id"]: e for e in self.logged_answers()}
+        for answer in self.scheme.values():
+            self.assertEqual(logged[answer["id"]]["body_hex"], answer["body_hex"])
+
+    def test_scheme_requests_without_the_token_get_nothing_the_page_can_read(self):
+        for answer in self.scheme_dropped:
+            with self.subTest(answer["id"]):
+                self.assertTrue(answer["response"], answer)
+                self.assertEqual((answer["status"], answer["headers"], answer["body_hex"]), (403, {}, ""))
+
+    def test_malformed_scheme_requests_get_a_clear_status(self):
+        expected = {
+            "invalid UTF-8": (400, "the request name is not valid UTF-8"),
+            "empty name": (400, "the request names no command"),
+            "another method": (405, "the ipc scheme takes POST requests, not PUT"),
+        }
+        for what, answer in self.scheme_malformed.items():
+            with self.subTest(what):
+                self.assertEqual((answer["status"], bytes.fromhex(answer["body_hex"]).decode()), expected[what])
+                self.assertNotIn("Bridge-Result", headers_of(answer))
+
+    def test_the_preflight_allows_what_the_runtime_sends(self):
+        self.assertEqual(self.preflight["status"], 204)
+        headers = headers_of(self.preflight)
+        self.assertEqual(headers["Access-Control-Allow-Origin"], GAME_ORIGIN)
+        self.assertEqual(headers["Access-Control-Allow-Headers"], "Content-Type, Bridge-Token")
+
+    def test_messages_are_refused_through_the_reply_script(self):
+        expected = []
+        for name, source, ident in self.messages:
+            local = source.startswith(LOCAL_ORIGIN)
+            expected.append(reply(ident, "Command greet not found" if name == "greet" and local else refused(name)))
+        self.assertEqual(self.executed_before_forged, expected)
+        # The stand-in logged each script it was asked to run by length and hash: the same scripts.
+        logged = [e["javaScript_sha256"] for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"]
+        self.assertEqual(logged[:len(expected)],
+                         [hashlib.sha256(s.encode()).hexdigest() for s in expected])
+
+    def test_messages_without_the_token_get_no_answer_and_malformed_ones_a_reason(self):
+        self.assertEqual(self.executed[len(self.executed_before_forged):],
+                         [reply(3, "the request name is not valid UTF-8")])
+        runs = [e for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"]
+        self.assertEqual(len(runs), len(self.messages) + 1)
+
+    def test_the_token_is_written_nowhere_and_the_run_ends_cleanly(self):
+        self.assertNotIn(self.token.encode(), self.log_bytes)
+        self.assertNotIn(self.token.encode(), self.run_.output_bytes())
+        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+        self.assertEqual(self.run_.stderr_lines(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
