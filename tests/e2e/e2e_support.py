@@ -8,6 +8,7 @@ import os
 import queue
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -271,6 +272,42 @@ class Shell:
             self.process.kill()
             self.process.wait()
         self._stderr.close()
+
+
+class ProxyRecorder:
+    """An HTTP proxy on 127.0.0.1 that forwards nothing: it records the first line of every request
+    (for https, "CONNECT <host>:443 ..."), so a test sees which address the web engine set out to load
+    without any network. Hand `environment` to the program."""
+
+    def __init__(self):
+        self.socket = socket.create_server(("127.0.0.1", 0))
+        self.requests = queue.Queue()
+        self.environment = {name: f"http://127.0.0.1:{self.socket.getsockname()[1]}"
+                            for name in ("http_proxy", "https_proxy")}
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(5)
+                try:
+                    head = connection.recv(4096)
+                except OSError:
+                    continue
+                self.requests.put(head.split(b"\r\n", 1)[0].decode("latin-1"))
+
+    def first_request(self, timeout):
+        try:
+            return self.requests.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError(f"no request reached the proxy within {timeout} s") from None
+
+    def stop(self):
+        self.socket.close()
 
 
 class MapWatch:

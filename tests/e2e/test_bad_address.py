@@ -11,6 +11,10 @@ CASES = [
     ("example.com/play/", "invalid game url: RelativeUrlWithoutBase"),
     ("http://", "invalid game url: EmptyHost"),
     ("http://example.com:70000/", "invalid game url: InvalidPort"),
+    ("http://1.2.3.4.5/", "invalid game url: InvalidIpv4Address"),
+    ("http://[::1::]/", "invalid game url: InvalidIpv6Address"),
+    ("http://exa mple.com/", "invalid game url: InvalidDomainCharacter"),
+    ("http://%EF%BF%BD/", "invalid game url: IdnaError"),
     ("data:text/html,hi", SETUP_FAILED + "invalid window url: data URLs are not supported"),
 ]
 

@@ -34,7 +34,7 @@ class SingleInstanceTest(DisplayTestCase):
 
     def setUp(self):
         super().setUp()
-        self.identifier = setting("TALVENOR_E2E_IDENTIFIER")
+        self.identifier = "com.vornhaldt.talvenor"
         self.runtime = os.path.join(self.home, "runtime")
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
 

@@ -6,7 +6,10 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, Screenshot, colour, geometry, near, setting, wait_until
+from e2e_support import DisplayTestCase, ProxyRecorder, Screenshot, colour, geometry, near, setting, wait_until
+
+IDENTIFIER = "com.vornhaldt.talvenor"
+BUILT_IN_HOST = "talvenor.vornhaldt.net"
 
 PAGE_BACKGROUND = "#2a6f4e"
 
@@ -124,13 +127,26 @@ class GameWindowTest(DisplayTestCase):
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
+    def test_window_class_is_the_application_identifier_that_names_the_desktop_entry(self):
+        shell, window, _ = self.open_game()
+        self.assertEqual(self.xvfb.run("xprop", "-id", str(window), "WM_CLASS").strip(),
+                         f'WM_CLASS(STRING) = "{IDENTIFIER}", "{IDENTIFIER}"')
+        entry = setting("TALVENOR_E2E_DESKTOP_ENTRY")
+        self.assertEqual(os.path.basename(entry), IDENTIFIER + ".desktop")
+        with open(entry, encoding="utf-8") as f:
+            keys = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        self.assertEqual(keys.get("StartupWMClass"), IDENTIFIER)
+        self.assertEqual(keys.get("Icon"), IDENTIFIER)
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
     def test_cookies_and_local_storage_persist_in_the_data_folder(self):
         shell, window, first = self.open_game()
         self.assertEqual(first["visits"], "0")
         self.assertEqual(first["earlier"], "")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
-        folder = os.path.join(self.home, "data", setting("TALVENOR_E2E_IDENTIFIER"))
+        folder = os.path.join(self.home, "data", IDENTIFIER)
         self.assertTrue(os.path.isdir(folder), f"no data folder {folder}")
 
         shell, window, second = self.open_game()
@@ -141,15 +157,23 @@ class GameWindowTest(DisplayTestCase):
 
 
 class BuiltInAddressTest(DisplayTestCase):
-    def test_value_that_is_not_utf8_falls_back_silently(self):
-        # Taken as text, the value would be a relative reference and end the program with 101.
-        shell = self.start(b"\xff\xfeexample.com/play/")
-        window = shell.find_window()
-        time.sleep(2.0)  # time for the built-in address to fail to load (no network here)
-        self.assertIsNone(shell.process.poll())
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
-        self.assertEqual(shell.stderr(), b"")
+    """Without a usable TALVENOR_GAME_URL the web view loads the built-in address, https on port 443 of
+    the built-in host with the path /play/; a recording proxy shows where the engine went."""
+
+    def test_unset_or_not_utf8_value_loads_the_built_in_address_silently(self):
+        # Taken as text, the second value would be a relative reference and end the program with 101.
+        for value in (None, b"\xff\xfeexample.com/play/"):
+            with self.subTest(TALVENOR_GAME_URL=value):
+                proxy = ProxyRecorder()
+                self.addCleanup(proxy.stop)
+                home = os.path.join(self.home, "unset" if value is None else "not-utf8")
+                shell = self.start(value, home=home, extra_env=proxy.environment)
+                window = shell.find_window()
+                self.assertEqual(proxy.first_request(timeout=20), f"CONNECT {BUILT_IN_HOST}:443 HTTP/1.1")
+                self.assertIsNone(shell.process.poll())
+                shell.close_window(window)
+                self.assertEqual(shell.wait(timeout=20), 0)
+                self.assertEqual(shell.stderr(), b"")
 
 
 if __name__ == "__main__":

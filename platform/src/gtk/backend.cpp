@@ -21,9 +21,14 @@ GtkBackend::~GtkBackend() {
 
 Status GtkBackend::create_event_loop(const Context& context) {
   if (loop_ != nullptr) return Error("the event loop exists already");
+  // The program name and class become the windows' WM_CLASS (and the Wayland application id): the
+  // application identifier, which names the desktop entry, so that desktops link the windows to it.
+  g_set_prgname(context.config.identifier.c_str());
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }
+  // After gtk_init, which sets the class to the capitalised program name.
+  gdk_set_program_class(context.config.identifier.c_str());
   context_ = &context;
   colour_scheme_.emplace();
   loop_thread_ = std::this_thread::get_id();
