@@ -25,6 +25,7 @@ import json
 import os
 import queue
 import random
+import re
 import shutil
 import signal
 import statistics
@@ -239,8 +240,9 @@ def process_table():
         if name.startswith("chrom"):  # Chromium's processes share one name; their role is an argument
             try:
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    roles = [a[7:].decode() for a in f.read().split(b"\0") if a.startswith(b"--type=")]
-                name += ":" + (roles[0] if roles else "browser")
+                    # it rewrites its command line into one string, so search it whole
+                    role = re.search(rb"--type=([\w-]+)", f.read())
+                name += ":" + (role.group(1).decode() if role else "browser")
             except OSError:
                 pass
         fields = stat[stat.rindex(")") + 2:].split()

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include "machine.hpp"
 #include "native_window.hpp"
 
 namespace platform::gtk {
@@ -24,6 +25,7 @@ Status GtkBackend::create_event_loop(const Context& context) {
   // The program name and class become the windows' WM_CLASS (and the Wayland application id): the
   // application identifier, which names the desktop entry, so that desktops link the windows to it.
   g_set_prgname(context.config.identifier.c_str());
+  prepare_environment(machine());
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }

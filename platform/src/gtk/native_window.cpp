@@ -7,6 +7,7 @@
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
 #include "local_schemes.hpp"
+#include "machine.hpp"
 #include "server_time.hpp"
 
 namespace platform::gtk {
@@ -15,9 +16,16 @@ namespace {
 int logical_pixels(double size) { return static_cast<int>(std::lround(size)); }
 
 // The engine's settings for every web view: no developer tools, media may play without a gesture.
+// Without a GPU the engine's GPU path would run on Mesa's software rasteriser (shaders compiled with
+// LLVM and a pool of raster threads in the web process, for twice the memory); its CPU path draws the
+// same pages, WebGL included, with less of both. Where a GPU exists the engine's own choice stays.
 GObjectPtr<WebKitSettings> make_settings() {
-  return GObjectPtr<WebKitSettings>(webkit_settings_new_with_settings(
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE, nullptr));
+  if (!machine().gpu) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  return settings;
 }
 
 GObjectPtr<WebKitWebsitePolicies> make_policies() {

@@ -12,6 +12,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/env.cpp
   src/gtk/icon.cpp
   src/gtk/local_schemes.cpp
+  src/gtk/machine.cpp
   src/gtk/native_window.cpp
   src/gtk/page_scripts.cpp
   src/gtk/random.cpp
