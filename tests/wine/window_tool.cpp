@@ -13,6 +13,9 @@
 //                                            surrogate, which no Unix command line can carry) and exits
 //                                            with its exit code
 //   window_tool.exe exit                     does nothing (the benchmark's bare launch)
+//   window_tool.exe texts TITLE              prints the class and the text of the top-level window and
+//                                            of each window inside it, one "CLASS<TAB>TEXT" line each,
+//                                            line breaks in a text written as \n
 #include <windows.h>
 
 #include <cstdio>
@@ -26,7 +29,7 @@ constexpr int usage_error = 120;
 constexpr int not_found = 121;
 
 int usage() {
-  std::fputs("usage: window_tool.exe state|show|cover|hold-lock|copydata|spawn-with-surrogate|exit ...\n", stderr);
+  std::fputs("usage: window_tool.exe state|show|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts ...\n", stderr);
   return usage_error;
 }
 
@@ -126,6 +129,41 @@ int spawn_with_surrogate(const wchar_t* program) {
 
 }  // namespace
 
+std::string utf8(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+void print_texts_of(HWND window) {
+  wchar_t class_name[256] = L"";
+  GetClassNameW(window, class_name, 256);
+  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+  std::string line = utf8(class_name) + "\t";
+  for (char c : utf8(text)) {
+    if (c == '\n') line += "\\n";
+    else if (c != '\r') line += c;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+BOOL CALLBACK print_child_texts(HWND window, LPARAM) {
+  print_texts_of(window);
+  return TRUE;
+}
+
+int print_texts(const wchar_t* title) {
+  HWND window = find_top_level(title);
+  if (window == nullptr) return not_found;
+  print_texts_of(window);
+  EnumChildWindows(window, print_child_texts, 0);
+  std::fflush(stdout);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return usage();
   const std::wstring command = argv[1];
@@ -136,5 +174,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"copydata" && argc == 6) return copydata(argv[2], argv[3], argv[4], argv[5]);
   if (command == L"spawn-with-surrogate" && argc == 3) return spawn_with_surrogate(argv[2]);
   if (command == L"exit" && argc == 2) return 0;
+  if (command == L"texts" && argc == 3) return print_texts(argv[2]);
   return usage();
 }

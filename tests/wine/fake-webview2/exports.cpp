@@ -8,6 +8,7 @@
 #include "call_log.hpp"
 #include "com_object.hpp"
 #include "environment.hpp"
+#include "high_contrast.hpp"
 #include "handover_watch.hpp"
 #include "post_to_thread.hpp"
 #include "win32/webview2/webview2_abi.hpp"
@@ -76,6 +77,7 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
     webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace fake_webview2;
   watch_handover_window();
+  emulate_high_contrast_when_asked();
   CallRecord record("CreateWebViewEnvironmentWithOptionsInternal");
   record.arg("module", own_module_path().c_str())
       .arg("checkRunningInstance", checkRunningInstance)
