@@ -83,11 +83,25 @@ class Prefix:
 
     # --- programs ----------------------------------------------------------------------------------
 
-    def run(self, program, *arguments, timeout=INSTALLER_TIMEOUT):
+    def run(self, program, *arguments, timeout=INSTALLER_TIMEOUT, env=None):
         """Runs a Windows program to its end; returns its exit code."""
-        result = subprocess.run([self.session.wine64, program, *arguments], env=self.session.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-        return result.returncode
+        return self.run_with_output(program, *arguments, timeout=timeout, env=env)[0]
+
+    def run_with_output(self, program, *arguments, timeout=INSTALLER_TIMEOUT, env=None):
+        """Runs a Windows program to its end; returns its exit code and standard output. The output
+        goes through a file: programs the Windows one starts (the Wine server among them) inherit
+        its handles, and a pipe would stay open as long as they run."""
+        with tempfile.TemporaryFile() as output:
+            process = subprocess.run([self.session.wine64, program, *arguments], env=env or self.session.env,
+                                     stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.DEVNULL,
+                                     timeout=timeout)
+            output.seek(0)
+            return process.returncode, output.read().decode("utf-8", errors="replace")
+
+    def start(self, program, *arguments, env=None):
+        """Starts a Windows program and returns its process; the prefix's close ends it."""
+        return subprocess.Popen([self.session.wine64, program, *arguments], env=env or self.session.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def settle(self):
         """Waits until every program of the prefix has ended (an uninstaller runs on from a copy of
@@ -97,12 +111,11 @@ class Prefix:
 
     def registry_values(self, key):
         """{name: (type, data)} of a key's values, or None when the key does not exist."""
-        result = subprocess.run([self.session.wine64, "reg", "query", key], env=self.session.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        if result.returncode != 0:
+        code, output = self.run_with_output("reg", "query", key, timeout=60)
+        if code != 0:
             return None
         values = {}
-        for line in result.stdout.decode("utf-8", errors="replace").splitlines():
+        for line in output.splitlines():
             match = REG_VALUE.match(line.rstrip("\r"))
             if match:
                 values[match.group(1)] = (match.group(2), match.group(3))

@@ -2,7 +2,8 @@
 """Makes the Wine prefixes the Wine tests share in one ctest run (the wine.prefixes fixture):
 <root>/dpi96, a fresh prefix from `wineboot -i`, and <root>/dpi144, a copy of it whose user setting
 HKCU\\Control Panel\\Desktop\\LogPixels is 144 (Wine's system DPI, as the Display control panel sets it),
-and <root>/installer, a plain copy that the installer tests copy again for each of their cases.
+and <root>/installer and <root>/installer_checks, plain copies that the installer tests copy again for
+each of their cases.
 
     prepare_prefixes.py --root DIR     make both (removing what DIR held)
     prepare_prefixes.py --remove DIR   remove them again (the cleanup fixture)
@@ -21,7 +22,7 @@ BASE = "dpi96"
 # Copies of the base prefix with another system DPI.
 SCALED = {"dpi144": 144}
 # Plain copies of the base prefix.
-COPIES = ["installer"]
+COPIES = ["installer", "installer_checks"]
 
 
 def run(command, env, what):

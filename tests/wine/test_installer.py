@@ -39,7 +39,9 @@ def wait_until(what, condition, timeout):
     return result
 
 
-class InstallerTest(unittest.TestCase):
+class InstallerBase(unittest.TestCase):
+    """The installers under test and a fresh prefix for each case."""
+
     @classmethod
     def setUpClass(cls):
         cls.base_prefix = wine_session.required_path("TALVENOR_WINE_PREFIX", "the base Wine prefix")
@@ -140,7 +142,8 @@ class InstallerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.prefix.unix(self.desktop_shortcut)), "the desktop shortcut is left")
         self.assertIsNone(self.prefix.registry_values(UNINSTALL_KEY), "the uninstall key is left")
 
-    # --- cases -------------------------------------------------------------------------------------
+
+class InstallerTest(InstallerBase):
 
     def test_silent_install_creates_the_program_the_shortcut_and_the_uninstall_key(self):
         self.install()
