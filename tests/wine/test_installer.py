@@ -72,7 +72,6 @@ class InstallerBase(unittest.TestCase):
 
     def install(self, installer=None, *arguments):
         code = self.prefix.run(installer or self.installer, "/S", *arguments)
-        self.prefix.settle()
         self.assertEqual(code, 0, "the silent install failed")
 
     def uninstall_quietly(self, *arguments):
