@@ -184,9 +184,12 @@ class TitleAndCloseTest(DisplayTestCase):
   document.title = "Not the shell";
   setTimeout(() => report("titled", {title: document.title}), 300);
 </script>"""),
+        # Closes itself once the test has seen it painted and serves /go.
         "/close": page(REPORT + """<script>
   report("ready");
-  setTimeout(() => { window.close(); report("closing"); }, 1500);
+  const poll = setInterval(() => fetch("/go").then((r) => {
+    if (r.ok) { clearInterval(poll); window.close(); report("closing"); }
+  }), 200);
 </script>"""),
     }
 
@@ -210,6 +213,8 @@ class TitleAndCloseTest(DisplayTestCase):
         shown = wait_until(lambda: near(colour(PAGE_BACKGROUND))(
             Screenshot(self.xvfb, self.artifact("before-close.png")).pixel(*centre)), timeout=15, interval=0.2)
         self.assertTrue(shown, "the page never showed")
+        self.server.pages["/go"] = ("text/plain", b"go", [])
+        self.server.report("closing", timeout=20)
         gone = wait_until(lambda: not near(colour(PAGE_BACKGROUND))(
             Screenshot(self.xvfb, self.artifact("after-close.png")).pixel(*centre)), timeout=15, interval=0.2)
         self.assertTrue(gone, "the page still fills the window after window.close()")

@@ -7,10 +7,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,138 @@ int stacking(Display* display) {
   return 0;
 }
 
+// One drag from a source window of ours onto `target`, at `x`, `y` inside it. The data is offered in
+// `types` (a file manager offers a URI list, an editor plain text); every request for it gets `data`.
+// Prints one line per status the target answers ("status accept=1 action=XdndActionCopy") and, after
+// the drop, "finished accept=<0|1> action=<name>" (or "finished none" when the target never answers).
+class XdndDrag {
+ public:
+  XdndDrag(Display* display, Window target, std::vector<std::string> types, std::string data)
+      : display_(display), target_(target), data_(std::move(data)) {
+    for (const std::string& type : types) types_.push_back(atom(type.c_str()));
+    source_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, source_, PropertyChangeMask);
+    time_ = server_time();
+    XSetSelectionOwner(display, atom("XdndSelection"), source_, time_);
+  }
+  ~XdndDrag() { XDestroyWindow(display_, source_); }
+
+  int run(int x, int y) {
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    XTranslateCoordinates(display_, target_, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+    send("XdndEnter", {static_cast<long>(source_), 5L << 24, type(0), type(1), type(2)});
+    // A few positions, moving a little, as a pointer does; each waits for its status.
+    for (int step = 0; step < 4; ++step) {
+      send("XdndPosition", {static_cast<long>(source_), 0, ((root_x + step) << 16) | (root_y + step),
+                            static_cast<long>(time_), static_cast<long>(atom("XdndActionCopy"))});
+      if (!wait_for("XdndStatus")) {
+        std::puts("status none");
+      } else {
+        std::printf("status accept=%ld action=%s\n", last_.data.l[1] & 1, name(last_.data.l[4]).c_str());
+      }
+      std::fflush(stdout);
+    }
+    send("XdndDrop", {static_cast<long>(source_), 0, static_cast<long>(time_), 0, 0});
+    if (!wait_for("XdndFinished")) {
+      std::puts("finished none");
+    } else {
+      std::printf("finished accept=%ld action=%s\n", last_.data.l[1] & 1, name(last_.data.l[2]).c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+  }
+
+ private:
+  Atom atom(const char* text) { return XInternAtom(display_, text, False); }
+  long type(std::size_t i) const { return i < types_.size() ? static_cast<long>(types_[i]) : 0L; }
+
+  std::string name(long value) {
+    if (value == 0) return "none";
+    char* text = XGetAtomName(display_, static_cast<Atom>(value));
+    std::string copy = text != nullptr ? text : "?";
+    if (text != nullptr) XFree(text);
+    return copy;
+  }
+
+  // A timestamp from the server: the time of a property change on our own window.
+  Time server_time() {
+    const Atom stamp = atom("_X11_PROBE_TIME");
+    XChangeProperty(display_, source_, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display_, source_, PropertyChangeMask, &event);
+    return event.xproperty.time;
+  }
+
+  void send(const char* message, std::initializer_list<long> values) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target_;
+    event.xclient.message_type = atom(message);
+    event.xclient.format = 32;
+    int i = 0;
+    for (long value : values) event.xclient.data.l[i++] = value;
+    XSendEvent(display_, target_, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+  void answer(const XSelectionRequestEvent& request) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    const Atom property = request.property != None ? request.property : request.target;
+    if (request.target == atom("TARGETS")) {
+      std::vector<Atom> targets = types_;
+      targets.push_back(atom("TARGETS"));
+      XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.xselection.property = property;
+    } else {
+      for (Atom offered : types_) {
+        if (offered != request.target) continue;
+        XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data_.data()), static_cast<int>(data_.size()));
+        reply.xselection.property = property;
+      }
+    }
+    XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+    XFlush(display_);
+  }
+
+  // Serves requests for the data until the target sends `message`, for at most five seconds.
+  bool wait_for(const char* message) {
+    const Atom wanted = atom(message);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    pollfd connection = {ConnectionNumber(display_), POLLIN, 0};
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest) answer(event.xselectionrequest);
+        if (event.type == ClientMessage && event.xclient.message_type == wanted) {
+          last_ = event.xclient;
+          return true;
+        }
+      }
+      poll(&connection, 1, 100);
+    }
+    return false;
+  }
+
+  Display* display_;
+  Window target_;
+  Window source_ = 0;
+  Time time_ = CurrentTime;
+  std::vector<Atom> types_;
+  std::string data_;
+  XClientMessageEvent last_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +280,13 @@ int main(int argc, char** argv) {
     code = close_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (std::strcmp(argv[1], "watch-maps") == 0 && argc == 2) {
     code = watch_maps(display);
+  } else if (std::strcmp(argv[1], "drag") == 0 && argc == 7) {
+    const bool files = std::strcmp(argv[5], "files") == 0;
+    std::vector<std::string> types = files ? std::vector<std::string>{"text/uri-list"}
+                                           : std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING",
+                                                                      "text/plain"};
+    XdndDrag drag(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), types, argv[6]);
+    code = drag.run(std::atoi(argv[3]), std::atoi(argv[4]));
   } else if (std::strcmp(argv[1], "iconify") == 0 && argc == 3) {
     code = iconify(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (std::strcmp(argv[1], "cover") == 0 && argc == 2) {

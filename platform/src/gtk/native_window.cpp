@@ -98,6 +98,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
     owner->on_page_message(text, frame_origin);
   };
   connect_page_messages(content.get(), &self->message_sink_);
+  self->drop_target_ = std::make_unique<FileDropTarget>(view, settings.label, events);
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), owner);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);
   g_signal_connect(view, "create", G_CALLBACK(&GtkNativeWindow::on_create), owner);
@@ -130,6 +131,7 @@ void GtkNativeWindow::detach_view() {
   if (remove_view_source_ != 0) g_source_remove(remove_view_source_);
   remove_view_source_ = 0;
   if (view_ == nullptr) return;
+  drop_target_.reset();
   disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);
   g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;

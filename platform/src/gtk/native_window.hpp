@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "file_drop.hpp"
 #include "page_scripts.hpp"
 #include "web_context.hpp"
 
@@ -53,6 +54,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;  // owned by window_; null once a page closed it
   PageMessageSink message_sink_;
+  std::unique_ptr<FileDropTarget> drop_target_;  // lives no longer than view_
   guint remove_view_source_ = 0;  // the idle source that removes the view after a close request
 };
 

@@ -1,0 +1,90 @@
+"""File drops on Linux: files dragged onto the window from a file manager are taken by the shell (the
+copy cursor shows, the drop is accepted, and nothing reaches the page), while other drags (text) still
+reach the page. The drags are real XDND drags by a small X client of ours."""
+
+import os
+import time
+import unittest
+
+from e2e_support import DisplayTestCase, geometry, setting
+
+DROP_PAGE = b"""<!doctype html>
+<html lang="en">
+  <head><meta charset="utf-8"><title>fixture</title></head>
+  <body style="margin:0;width:100vw;height:100vh">
+    <script>
+      const report = (kind, fields) => fetch("/report/" + kind + "?" + new URLSearchParams(fields || {}));
+      const seen = {dragenter: 0, dragover: 0, drop: 0};
+      for (const kind of Object.keys(seen)) {
+        addEventListener(kind, (event) => {
+          seen[kind] += 1;
+          event.preventDefault();  // a drop zone: the page would take whatever is dropped
+          if (kind === "drop") {
+            report("dropped", {files: event.dataTransfer.files.length, text: event.dataTransfer.getData("text/plain")});
+          }
+        });
+      }
+      setInterval(() => report("seen", seen), 250);
+      report("ready");
+    </script>
+  </body>
+</html>
+"""
+
+
+class FileDropTest(DisplayTestCase):
+    pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, [])}
+
+    def drag(self, window, kind, data):
+        """Drags `data` onto the window's middle; gives the statuses and the end the window answered."""
+        _, _, width, height = geometry(self.xvfb, window)
+        lines = self.xvfb.run(setting("TALVENOR_X11_PROBE"), "drag", str(window), str(width // 2), str(height // 2),
+                              kind, data).splitlines()
+        return [line for line in lines if line.startswith("status")], lines[-1]
+
+    def seen_by_page(self):
+        time.sleep(1.0)
+        while not self.server.reports.empty():
+            self.server.reports.get_nowait()
+        seen, _ = self.server.report("seen", timeout=5)
+        return seen
+
+    def test_dropped_files_are_taken_by_the_shell(self):
+        dropped = os.path.join(self.home, "save game.dat")
+        with open(dropped, "wb") as writer:
+            writer.write(b"not for the page\n")
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        uri = "file://" + dropped.replace(" ", "%20")
+        statuses, end = self.drag(window, "files", uri + "\r\n")
+        # The first position waits for the file list; from then on the copy cursor shows.
+        self.assertEqual(statuses[-2:], ["status accept=1 action=XdndActionCopy"] * 2)
+        self.assertEqual(end, "finished accept=1 action=XdndActionCopy")
+        self.assertEqual(self.seen_by_page(), {"dragenter": "0", "dragover": "0", "drop": "0", "cookie": ""})
+        self.assertNotIn("dropped", [path.split("?")[0].rsplit("/", 1)[-1] for path in self.server.requests])
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
+
+    def test_other_drags_reach_the_page(self):
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        for kind, data in (("text", "hello from the editor"), ("files", "https://example.com/a-link\r\n")):
+            with self.subTest(kind=kind, data=data):
+                statuses, end = self.drag(window, kind, data)
+                self.assertIn("status accept=1", statuses[-1])
+                self.assertIn("finished accept=1", end)
+                dropped, _ = self.server.report("dropped", timeout=10)
+                self.assertEqual(dropped["files"], "0")
+                self.assertEqual(dropped["text"], data.strip() if kind == "text" else dropped["text"])
+        seen = self.seen_by_page()
+        self.assertEqual(seen["drop"], "2")
+        self.assertGreater(int(seen["dragover"]), 0)
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
