@@ -287,9 +287,14 @@ ZOOM_PAGE = page(REPORT + """<script>
 class InputTest(DisplayTestCase):
     pages = {"/play/": ZOOM_PAGE}
 
-    def latest_state(self):
-        """The page's state as it reports it a second after the input."""
-        time.sleep(1.0)
+    def state_after_input(self):
+        """The page's state once it has seen both the keys and the wheel (or after 15 s), a moment later."""
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            state, _ = self.server.report("state", timeout=5)
+            if int(state["keys"]) > 0 and int(state["wheels"]) > 0:
+                break
+        time.sleep(0.5)
         while not self.server.reports.empty():
             self.server.reports.get_nowait()
         state, _ = self.server.report("state", timeout=5)
@@ -305,7 +310,7 @@ class InputTest(DisplayTestCase):
         for keys in ("ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+plus", "ctrl+plus"):
             self.xvfb.run("xdotool", "key", "--window", str(window), keys)
         self.xvfb.run("xdotool", "keydown", "ctrl", "click", "--repeat", "5", "4", "keyup", "ctrl")
-        state = self.latest_state()
+        state = self.state_after_input()
         self.assertGreater(int(state["keys"]), 0, "the key presses never reached the page")
         self.assertGreater(int(state["wheels"]), 0, "the wheel never reached the page")
         self.assertEqual((state["width"], state["ratio"], state["scale"]), (ready["width"], "1", "1"))
