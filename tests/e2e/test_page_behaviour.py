@@ -188,7 +188,7 @@ class TitleAndCloseTest(DisplayTestCase):
         "/close": page(REPORT + """<script>
   report("ready");
   const poll = setInterval(() => fetch("/go").then((r) => {
-    if (r.ok) { clearInterval(poll); window.close(); report("closing"); }
+    if (r.ok) { clearInterval(poll); window.close(); }
   }), 200);
 </script>"""),
     }
@@ -214,7 +214,6 @@ class TitleAndCloseTest(DisplayTestCase):
             Screenshot(self.xvfb, self.artifact("before-close.png")).pixel(*centre)), timeout=15, interval=0.2)
         self.assertTrue(shown, "the page never showed")
         self.server.pages["/go"] = ("text/plain", b"go", [])
-        self.server.report("closing", timeout=20)
         gone = wait_until(lambda: not near(colour(PAGE_BACKGROUND))(
             Screenshot(self.xvfb, self.artifact("after-close.png")).pixel(*centre)), timeout=15, interval=0.2)
         self.assertTrue(gone, "the page still fills the window after window.close()")
