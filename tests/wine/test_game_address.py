@@ -3,11 +3,10 @@
 unset or not valid Unicode, the parser's serialisation of the value when it is set, and exit code 101
 with the exact message on standard error, with no window and no web view, for values that cannot be used.
 
-TALVENOR_EXPECTED_BUILT_IN_ADDRESS is the address the build configures (shell/config);
+BUILT_IN_ADDRESS is the address the program must carry: https, the built-in host, the path /play/;
 TALVENOR_WINE_LAUNCHER starts the .exe with TALVENOR_GAME_URL holding an unpaired UTF-16 surrogate.
 """
 
-import os
 import re
 import unittest
 
@@ -22,6 +21,10 @@ REFUSED = [
     ("example.com/play/", "invalid game url: RelativeUrlWithoutBase"),
     ("http://", "invalid game url: EmptyHost"),
     ("http://example.com:70000/", "invalid game url: InvalidPort"),
+    ("http://1.2.3.4.5/", "invalid game url: InvalidIpv4Address"),
+    ("http://[::1::]/", "invalid game url: InvalidIpv6Address"),
+    ("http://exa mple.com/", "invalid game url: InvalidDomainCharacter"),
+    ("http://%EF%BF%BD/", "invalid game url: IdnaError"),
     ("data:text/html,hi",
      "Failed to setup app: error encountered during setup hook: invalid window url: data URLs are not supported"),
 ]
@@ -29,10 +32,14 @@ REFUSED = [
 # The second line of every fatal message: where in our source it was raised.
 SOURCE_LOCATION = re.compile(r"^  at \S+:\d+$")
 
+BUILT_IN_ADDRESS = "https://talvenor.vornhaldt.net/play/"
+
 # Values the program accepts, and the address the web view is sent to (None: the variable is unset).
 ACCEPTED = [
-    (None, os.environ.get("TALVENOR_EXPECTED_BUILT_IN_ADDRESS")),
+    (None, BUILT_IN_ADDRESS),
     ("  HTTPS://Game.EXAMPLE:443/play/../play/?level=2  ", "https://game.example/play/?level=2"),
+    # A file address is handed to the web view as any other scheme is.
+    ("file:///C:/Games/Talvenor/index.html", "file:///C:/Games/Talvenor/index.html"),
 ]
 
 
@@ -46,7 +53,6 @@ class GameAddressTest(unittest.TestCase):
         cls.session.close()
 
     def test_accepted_values_are_navigated_to(self):
-        self.assertTrue(ACCEPTED[0][1], "TALVENOR_EXPECTED_BUILT_IN_ADDRESS is not set")
         for value, address in ACCEPTED:
             with self.subTest(game_url=value), self.session.start(value) as run:
                 navigations = run.wait_for("ICoreWebView2.Navigate call",
@@ -58,8 +64,7 @@ class GameAddressTest(unittest.TestCase):
                 self.assertEqual(run.stderr_lines(), [])
 
     def test_value_with_unpaired_surrogate_falls_back_to_built_in_address_silently(self):
-        built_in = ACCEPTED[0][1]
-        self.assertTrue(built_in, "TALVENOR_EXPECTED_BUILT_IN_ADDRESS is not set")
+        built_in = BUILT_IN_ADDRESS
         launcher = wine_session.required_path("TALVENOR_WINE_LAUNCHER", "launch_with_env.exe")
         with self.session.start(None, launcher=launcher) as run:
             windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The main window of the Windows build under Wine, at the system DPI of the prefix it runs in
 (TALVENOR_WINE_DPI: 96 or 144): title, client-area size, minimum track size, the web view filling
-the client area, the window icon, navigation to TALVENOR_GAME_URL, and exit code 0 when the window
-is closed the way a user closes it.
+the client area (also after a resize, which stops at the minimum), the window's style bits, the window
+icon, navigation to TALVENOR_GAME_URL, and exit code 0 when the window is closed the way a user closes it.
 
 Sizes are checked twice: on the X window Wine maps our window to (without a window manager Wine
 leaves the frame to one, so the X window is the client area), and in what the stand-in WebView2
@@ -15,6 +15,7 @@ icon group 32512 is built from (TALVENOR_APPLICATION_ICON), pixel for pixel.
 """
 
 import os
+import time
 import unittest
 
 import icon_file
@@ -22,6 +23,8 @@ import wine_session
 
 LOGICAL_SIZE = (1280, 800)
 LOGICAL_MINIMUM = (960, 600)
+RESIZED = (1000, 700)
+TOO_SMALL = (600, 400)
 GAME_URL = "http://127.0.0.1:8123/play/index.html?level=3"
 
 START_TIMEOUT = 60
@@ -52,12 +55,30 @@ class MainWindowTest(unittest.TestCase):
                          lambda: run.calls("ICoreWebView2Controller.put_Bounds"), START_TIMEOUT)
             cls.windows = windows
             cls.x_geometry = run.geometry(windows[0])
+            cls.bounds_at_start = run.calls("ICoreWebView2Controller.put_Bounds")
+            cls.resize(run, windows[0])
             run.close_window(windows[0])
             cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
             cls.log = run.log()
         except BaseException:
             cls.session.close()
             raise
+
+    @classmethod
+    def resize(cls, run, window):
+        """Resizes the X window (the client area) as a user's drag would, once above the minimum and
+        once below it; notes the web view's bounds after each."""
+        def bounds():
+            return [size_of(c["bounds"]) for c in run.calls("ICoreWebView2Controller.put_Bounds")]
+
+        cls.resized_to = scaled(RESIZED, cls.dpi)
+        run.session.xdotool("windowsize", str(window), *map(str, cls.resized_to))
+        run.wait_for(f"put_Bounds of {cls.resized_to}", lambda: cls.resized_to in bounds(), START_TIMEOUT)
+        seen = len(bounds())
+        run.session.xdotool("windowsize", str(window), *map(str, scaled(TOO_SMALL, cls.dpi)))
+        run.wait_for("put_Bounds after the second resize", lambda: len(bounds()) > seen, START_TIMEOUT)
+        time.sleep(0.5)  # anything smaller that would still follow
+        cls.bounds_after_shrinking = bounds()[seen:]
 
     @classmethod
     def tearDownClass(cls):
@@ -96,8 +117,31 @@ class MainWindowTest(unittest.TestCase):
         self.assertEqual((minimum["x"] - frame_width, minimum["y"] - frame_height), scaled(LOGICAL_MINIMUM, self.dpi),
                          f"ptMinTrackSize {minimum}, frame {frame_width} x {frame_height}")
 
+    def test_web_view_follows_a_resize_and_the_minimum_holds(self):
+        self.assertNotEqual(self.resized_to, scaled(LOGICAL_SIZE, self.dpi))
+        # Reaching here means the web view was given the resized client area (see resize()).
+        self.assertTrue(self.bounds_after_shrinking)
+        self.assertEqual(self.bounds_after_shrinking[-1], scaled(LOGICAL_MINIMUM, self.dpi),
+                         "a resize below the minimum stops at the minimum")
+        minimum_width, minimum_height = scaled(LOGICAL_MINIMUM, self.dpi)
+        for width, height in self.bounds_after_shrinking:
+            self.assertGreaterEqual(width, minimum_width)
+            self.assertGreaterEqual(height, minimum_height)
+
+    def test_window_styles_are_a_normal_top_level_window(self):
+        top = self.host_window()["top_level"]
+        style, ex_style = top["style"], top["ex_style"]
+        overlapped_window = 0x00CF0000  # caption, system menu, sizing frame, minimize and maximize boxes
+        self.assertEqual(style & overlapped_window, overlapped_window, hex(style))
+        # Not a popup or child, not minimized, maximized or disabled.
+        self.assertEqual(style & (0x80000000 | 0x40000000 | 0x20000000 | 0x01000000 | 0x08000000), 0, hex(style))
+        # Not always on top, not a tool window (it is in the task bar), not layered or transparent,
+        # not kept from activation.
+        self.assertEqual(ex_style & (0x00000008 | 0x00000080 | 0x00080000 | 0x00000020 | 0x08000000), 0, hex(ex_style))
+        self.assertEqual(self.host_window()["parent"]["style"] & 0x40000000, 0x40000000, "the host is a child window")
+
     def test_web_view_fills_the_client_area(self):
-        bounds = self.calls("ICoreWebView2Controller.put_Bounds")
+        bounds = self.bounds_at_start
         self.assertTrue(bounds, "put_Bounds was never called")
         last = bounds[-1]
         self.assertEqual(last["bounds"], last["observed_parent_client_rect"])

@@ -82,7 +82,7 @@ TEST_F(ImageHeaders, DebugRecordNamesTheProgramDatabase) {
     if (entry.type != pe::kDebugTypeCodeView) continue;
     const auto path = pe::codeview_pdb_path(entry.data);
     ASSERT_TRUE(path.has_value()) << "the CodeView record is no RSDS record";
-    EXPECT_EQ(*path, TALVENOR_EXPECT_PDB_NAME);
+    EXPECT_EQ(*path, "talvenor_desktop.pdb");
   }
 }
 

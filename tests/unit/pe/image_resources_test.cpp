@@ -110,8 +110,9 @@ TEST_F(ImageResources, VersionBlockCarriesTheApplicationVersionAndNames) {
   EXPECT_EQ(info.key, "VS_VERSION_INFO");
 
   const auto& f = info.fixed;
-  constexpr std::uint32_t kMs = (TALVENOR_EXPECT_VERSION_MAJOR << 16) | TALVENOR_EXPECT_VERSION_MINOR;
-  constexpr std::uint32_t kLs = TALVENOR_EXPECT_VERSION_PATCH << 16;  // fourth part 0
+  // 0.1.0.0
+  constexpr std::uint32_t kMs = (0u << 16) | 1u;
+  constexpr std::uint32_t kLs = 0u << 16;
   EXPECT_EQ(f.signature, pe::kFixedFileInfoSignature);
   EXPECT_EQ(f.file_version_ms, kMs);
   EXPECT_EQ(f.file_version_ls, kLs);
@@ -129,9 +130,8 @@ TEST_F(ImageResources, VersionBlockCarriesTheApplicationVersionAndNames) {
   ASSERT_EQ(info.string_tables.size(), 1u);
   EXPECT_EQ(info.string_tables[0].key, "000004b0");
   const std::vector<std::pair<std::string, std::string>> strings = {
-      {"CompanyName", TALVENOR_EXPECT_COMPANY},     {"FileDescription", TALVENOR_EXPECT_PRODUCT_NAME},
-      {"FileVersion", TALVENOR_EXPECT_VERSION},     {"ProductName", TALVENOR_EXPECT_PRODUCT_NAME},
-      {"ProductVersion", TALVENOR_EXPECT_VERSION},
+      {"CompanyName", "vornhaldt"}, {"FileDescription", "Talvenor"}, {"FileVersion", "0.1.0"},
+      {"ProductName", "Talvenor"},  {"ProductVersion", "0.1.0"},
   };
   EXPECT_EQ(info.string_tables[0].strings, strings);
   EXPECT_EQ(info.translations, (std::vector<pe::Translation>{{0x0000, 1200}}));
