@@ -1,5 +1,5 @@
-"""How pages are drawn on a machine without a GPU: with the engine's CPU path, not an emulated GPU,
-and still with WebGL for the pages that use it."""
+"""How pages are drawn and shown on a machine without a GPU: with the engine's CPU path, not an
+emulated GPU, and still with WebGL for the pages that use it."""
 
 import glob
 import os
@@ -113,11 +113,11 @@ class RenderingWithoutAGpuTest(DisplayTestCase):
         tree = process_tree(shell.process.pid)
         self.assertIn("WebKitWebProces", tree.values(), f"no web process among {tree}")
         # Mesa's software rasteriser runs a pool of threads named after it in a process that draws with
-        # it; the web process draws the page.
-        emulating = {pid: sum(t.startswith("llvmpipe") for t in thread_names(pid))
-                     for pid, name in tree.items() if name == "WebKitWebProces"}
-        self.assertEqual({pid: n for pid, n in emulating.items() if n}, {},
-                         "web processes rasterising the page through an emulated GPU")
+        # it: neither the web process that draws the page nor the program that shows it needs one.
+        emulating = {f"{pid} {name}": sum(t.startswith("llvmpipe") for t in thread_names(pid))
+                     for pid, name in tree.items()}
+        self.assertEqual({k: n for k, n in emulating.items() if n}, {},
+                         "processes drawing or showing the page through an emulated GPU")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
         self.assertEqual(shell.stderr(), b"")

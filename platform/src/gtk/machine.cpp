@@ -78,6 +78,12 @@ void prepare_environment(const MachineFacts& facts) {
     setenv("NO_AT_BRIDGE", "1", keep_the_users);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", keep_the_users);
   }
+  if (!facts.gpu) {
+    // The engine's DMA-BUF renderer shows the web process's frames through GL in this process: without
+    // a GPU that is one more software rasteriser (and its thread pool) to show frames the web process
+    // drew with the CPU anyway (see the web view's settings). Shared-memory frames show them directly.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", keep_the_users);
+  }
 }
 
 }  // namespace platform::gtk

@@ -1,6 +1,6 @@
 // What this machine offers the web engine, read once per process, and the process settings that
-// follow: where no GPU can be reached the engine renders with the CPU instead of emulating a GPU in
-// software, and where no session bus exists the accessibility bridge is not started to look for one.
+// follow: where no GPU can be reached the engine draws and shows frames with the CPU instead of
+// emulating a GPU in software, and where no session bus exists nothing starts to look for one.
 #pragma once
 
 #include <filesystem>
@@ -31,8 +31,8 @@ MachineFacts read_machine(const MachineView& view = {});
 const MachineFacts& machine();
 
 // The environment that GTK and the engine's helper processes start with on this machine; applied
-// before GTK is initialised. A setting the user's environment already makes is left alone. (The GPU
-// fact is applied to the web views' settings instead, see native_window.cpp.)
+// before GTK is initialised. A setting the user's environment already makes is left alone. (The web
+// views' settings take the GPU fact too, see native_window.cpp.)
 void prepare_environment(const MachineFacts& facts);
 
 }  // namespace platform::gtk

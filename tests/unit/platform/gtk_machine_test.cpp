@@ -109,6 +109,7 @@ class Environment : public testing::Test {
   static void clear() {
     unsetenv("NO_AT_BRIDGE");
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
   }
   static std::optional<std::string> get(const char* name) {
     const char* value = std::getenv(name);
@@ -117,23 +118,32 @@ class Environment : public testing::Test {
 };
 
 TEST_F(Environment, WithoutASessionBusNeitherTheBridgeNorClientsLookForOne) {
-  prepare_environment(MachineFacts{.gpu = false, .session_bus = false});
+  prepare_environment(MachineFacts{.gpu = true, .session_bus = false});
   EXPECT_EQ(get("NO_AT_BRIDGE"), "1");
   EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
 }
 
-TEST_F(Environment, WithASessionBusNothingChanges) {
-  prepare_environment(MachineFacts{.gpu = false, .session_bus = true});
+TEST_F(Environment, WithASessionBusAndAGpuNothingChanges) {
+  prepare_environment(MachineFacts{.gpu = true, .session_bus = true});
   EXPECT_EQ(get("NO_AT_BRIDGE"), std::nullopt);
   EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), std::nullopt);
+  EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), std::nullopt);
+}
+
+TEST_F(Environment, WithoutAGpuFramesAreShownWithoutGl) {
+  prepare_environment(MachineFacts{.gpu = false, .session_bus = true});
+  EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
+  EXPECT_EQ(get("NO_AT_BRIDGE"), std::nullopt);
 }
 
 TEST_F(Environment, TheUsersOwnSettingsStay) {
   setenv("NO_AT_BRIDGE", "0", 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
-  prepare_environment(MachineFacts{.gpu = true, .session_bus = false});
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
+  prepare_environment(MachineFacts{.gpu = false, .session_bus = false});
   EXPECT_EQ(get("NO_AT_BRIDGE"), "0");
   EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), "");
+  EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
 }
 
 }  // namespace
