@@ -364,16 +364,19 @@
     requestAnimationFrame(frame);
   }
 
-  // ---- load report: tells the serving harness the page is up (only ever to our own origin) ----
+  // ---- load report: tells the serving harness the page is up and painted (only ever to our own origin) ----
+  // The second animation frame after load comes after the first frame has been painted.
+  const twoFrames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   function report() {
     const path = new URLSearchParams(location.search).get('report');
     if (!path) return;
     let url;
     try { url = new URL(path, location.href); } catch { return; }
     if (url.origin !== location.origin) return;
-    const settled = Promise.race([sound.started, new Promise((r) => setTimeout(r, 500))]);
+    const settled = Promise.race([sound.started, new Promise((r) => setTimeout(r, 500))]).then(twoFrames);
     settled.then(() => fetch(url, { method: 'POST', body: JSON.stringify({
-      loaded: true, bestScore: game.best, userAgent: navigator.userAgent, audio: sound.state() }) })).catch(() => {});
+      loaded: true, painted: true, bestScore: game.best, userAgent: navigator.userAgent, audio: sound.state() }) }))
+      .catch(() => {});
   }
 
   window.talvenorDemo = { game, sound };    // for poking at from a console or a test
