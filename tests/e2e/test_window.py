@@ -176,5 +176,20 @@ class BuiltInAddressTest(DisplayTestCase):
                 self.assertEqual(shell.stderr(), b"")
 
 
+class FileAddressTest(DisplayTestCase):
+    def test_a_file_address_is_opened_in_the_web_view(self):
+        page = os.path.join(self.home, "local game.html")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(f"""<!doctype html><meta charset="utf-8"><title>local</title>
+<script>fetch({self.server.origin!r} + "/report/file?href=" + encodeURIComponent(location.href));</script>
+""")
+        shell = self.start("file://" + page.replace(" ", "%20"))
+        window = shell.find_window()
+        report, _ = self.server.report("file", timeout=30)
+        self.assertEqual(report["href"], "file://" + page.replace(" ", "%20"))
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
