@@ -69,6 +69,15 @@ class ColourSchemeTest(DisplayTestCase):
                 shell.close_window(window)
                 self.assertEqual(shell.wait(timeout=20), 0)
 
+    def test_without_a_portal_the_gtk_theme_decides(self):
+        for theme, dark in (("Adwaita:dark", "true"), ("Adwaita", "false")):
+            with self.subTest(GTK_THEME=theme):
+                shell = self.start(self.server.origin + "/play/", extra_env={"GTK_THEME": theme})
+                window = shell.find_window()
+                self.assertEqual(self.scheme(), (dark, "load"))
+                shell.close_window(window)
+                self.assertEqual(shell.wait(timeout=20), 0)
+
     def test_page_follows_switches_while_running(self):
         portal, shell, window = self.start_with_portal(PREFER_LIGHT)
         self.assertEqual(self.scheme(), ("false", "load"))

@@ -35,11 +35,11 @@ DROP_PAGE = b"""<!doctype html>
 class FileDropTest(DisplayTestCase):
     pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, [])}
 
-    def drag(self, window, kind, data):
+    def drag(self, window, kind, data, *leave):
         """Drags `data` onto the window's middle; gives the statuses and the end the window answered."""
         _, _, width, height = geometry(self.xvfb, window)
         lines = self.xvfb.run(setting("TALVENOR_X11_PROBE"), "drag", str(window), str(width // 2), str(height // 2),
-                              kind, data).splitlines()
+                              kind, data, *leave).splitlines()
         return [line for line in lines if line.startswith("status")], lines[-1]
 
     def seen_by_page(self):
@@ -71,6 +71,9 @@ class FileDropTest(DisplayTestCase):
         shell = self.start(self.server.origin + "/play/")
         window = shell.find_window()
         self.server.report("ready", timeout=30)
+        # A file drag that leaves again first: it ends there and decides nothing for the next drags.
+        statuses, end = self.drag(window, "files", "file:///etc/hostname\r\n", "leave")
+        self.assertEqual((statuses[-1], end), ("status accept=1 action=XdndActionCopy", "left"))
         for kind, data in (("text", "hello from the editor"), ("files", "https://example.com/a-link\r\n")):
             with self.subTest(kind=kind, data=data):
                 statuses, end = self.drag(window, kind, data)
@@ -80,7 +83,7 @@ class FileDropTest(DisplayTestCase):
                 self.assertEqual(dropped["files"], "0")
                 self.assertEqual(dropped["text"], data.strip() if kind == "text" else dropped["text"])
         seen = self.seen_by_page()
-        self.assertEqual(seen["drop"], "2")
+        self.assertEqual((seen["dragenter"], seen["drop"]), ("2", "2"))  # not the file drag that left
         self.assertGreater(int(seen["dragover"]), 0)
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)

@@ -137,7 +137,8 @@ int stacking(Display* display) {
 // One drag from a source window of ours onto `target`, at `x`, `y` inside it. The data is offered in
 // `types` (a file manager offers a URI list, an editor plain text); every request for it gets `data`.
 // Prints one line per status the target answers ("status accept=1 action=XdndActionCopy") and, after
-// the drop, "finished accept=<0|1> action=<name>" (or "finished none" when the target never answers).
+// the drop, "finished accept=<0|1> action=<name>" (or "finished none" when the target never answers);
+// "left" when it leaves instead.
 class XdndDrag {
  public:
   XdndDrag(Display* display, Window target, std::vector<std::string> types, std::string data)
@@ -150,7 +151,8 @@ class XdndDrag {
   }
   ~XdndDrag() { XDestroyWindow(display_, source_); }
 
-  int run(int x, int y) {
+  // `drop`: false leaves the window instead of dropping, as a user who changes their mind does.
+  int run(int x, int y, bool drop) {
     Window child = 0;
     int root_x = 0;
     int root_y = 0;
@@ -166,6 +168,12 @@ class XdndDrag {
         std::printf("status accept=%ld action=%s\n", last_.data.l[1] & 1, name(last_.data.l[4]).c_str());
       }
       std::fflush(stdout);
+    }
+    if (!drop) {
+      send("XdndLeave", {static_cast<long>(source_), 0, 0, 0, 0});
+      XSync(display_, False);
+      std::puts("left");
+      return 0;
     }
     send("XdndDrop", {static_cast<long>(source_), 0, static_cast<long>(time_), 0, 0});
     if (!wait_for("XdndFinished")) {
@@ -280,13 +288,13 @@ int main(int argc, char** argv) {
     code = close_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (std::strcmp(argv[1], "watch-maps") == 0 && argc == 2) {
     code = watch_maps(display);
-  } else if (std::strcmp(argv[1], "drag") == 0 && argc == 7) {
+  } else if (std::strcmp(argv[1], "drag") == 0 && (argc == 7 || (argc == 8 && std::strcmp(argv[7], "leave") == 0))) {
     const bool files = std::strcmp(argv[5], "files") == 0;
     std::vector<std::string> types = files ? std::vector<std::string>{"text/uri-list"}
                                            : std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING",
                                                                       "text/plain"};
     XdndDrag drag(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), types, argv[6]);
-    code = drag.run(std::atoi(argv[3]), std::atoi(argv[4]));
+    code = drag.run(std::atoi(argv[3]), std::atoi(argv[4]), argc == 7);
   } else if (std::strcmp(argv[1], "iconify") == 0 && argc == 3) {
     code = iconify(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (std::strcmp(argv[1], "cover") == 0 && argc == 2) {
