@@ -87,6 +87,19 @@ class GameAddressTest(unittest.TestCase):
                 self.assertEqual(run.windows_seen, set(), "an X window titled Talvenor appeared")
                 self.assertEqual(run.log(), [], "the web-view runtime was started")
 
+    def test_a_version_text_that_is_no_semantic_version_stops_before_any_window(self):
+        exe = wine_session.required_path("TALVENOR_WINDOWS_BAD_VERSION_EXE", "the build with the version text 0.1")
+        with self.session.start("http://127.0.0.1:9/", exe=exe) as run:
+            code = run.watch_until_exit(EXIT_TIMEOUT)
+            lines = run.stderr_lines()
+            self.assertEqual(code, 101, f"stderr: {lines}")
+            self.assertEqual(len(lines), 3, lines)
+            self.assertRegex(lines[0], r'^invalid package version: .*"0\.1"')
+            self.assertRegex(lines[1], r"^  at shell/src/context\.cpp:\d+$")
+            self.assertEqual(lines[2], "the generated application context failed during creation")
+            self.assertEqual(run.windows_seen, set(), "an X window titled Talvenor appeared")
+            self.assertEqual(run.log(), [], "the web-view runtime was started")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
