@@ -69,6 +69,9 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
                                                                      const WebContext& web_context,
                                                                      detail::WindowEvents& events) {
   const WindowDescription::Settings& settings = spec.settings;
+  Result<GObjectPtr<WebKitUserContentManager>> page_content = make_page_content(events.page_bridge());
+  if (!page_content) return page_content.error();
+  const GObjectPtr<WebKitUserContentManager> content = std::move(page_content.value());
   std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(settings.label, events));
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -84,7 +87,6 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
 
   const GObjectPtr<WebKitSettings> engine_settings = make_settings();
   const GObjectPtr<WebKitWebsitePolicies> policies = make_policies();
-  const GObjectPtr<WebKitUserContentManager> content = make_page_content(events.page_bridge());
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "settings",
                                             engine_settings.get(), "website-policies", policies.get(),
                                             "user-content-manager", content.get(), nullptr));

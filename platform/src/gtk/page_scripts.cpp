@@ -104,14 +104,17 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 
 }  // namespace
 
-GObjectPtr<WebKitUserContentManager> make_page_content(const detail::PageBridge& bridge) {
+Result<GObjectPtr<WebKitUserContentManager>> make_page_content(const detail::PageBridge& bridge) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string post = post_message_function();
   const detail::PageScriptOptions options{"linux", detail::LocalSchemeForm::custom_scheme, post};
   add_script(content.get(), isolated_channel_script(), channel_world);
   add_script(content.get(), bridge.runtime_script(options), nullptr);
   add_script(content.get(), bridge.message_script(options), nullptr);
-  webkit_user_content_manager_register_script_message_handler_in_world(content.get(), channel_handler, channel_world);
+  if (webkit_user_content_manager_register_script_message_handler_in_world(content.get(), channel_handler,
+                                                                           channel_world) == FALSE) {
+    return Error(std::string("the web view refused the page's message channel `") + channel_handler + "`");
+  }
   return content;
 }
 

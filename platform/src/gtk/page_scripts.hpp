@@ -10,6 +10,7 @@
 
 #include "gobject_ptr.hpp"
 #include "page_bridge.hpp"
+#include "platform/result.hpp"
 
 namespace platform::gtk {
 
@@ -18,7 +19,8 @@ using PageMessageSink = std::function<void(std::string_view text, std::string_vi
 
 // The user content of one web view: the scripts of `bridge` and the message channel, whose messages
 // go to `sink` (which stays alive) from connect_page_messages() until disconnect_page_messages().
-GObjectPtr<WebKitUserContentManager> make_page_content(const detail::PageBridge& bridge);
+// Fails when the engine refuses the channel.
+Result<GObjectPtr<WebKitUserContentManager>> make_page_content(const detail::PageBridge& bridge);
 void connect_page_messages(WebKitUserContentManager* content, PageMessageSink* sink);
 void disconnect_page_messages(WebKitUserContentManager* content, PageMessageSink* sink);
 
