@@ -40,11 +40,26 @@ SCRIPT_PROBE = """<script>
 </script>"""
 
 
+class PageTestCase(DisplayTestCase):
+    """Opens one of the class's pages as the game page and ends the run as a user does."""
+
+    def open_page(self, path, ready=None, extra_env=None):
+        shell = self.start(self.server.origin + path, extra_env=extra_env)
+        window = shell.find_window()
+        if ready:
+            self.server.report(ready, timeout=30)
+        return shell, window
+
+    def close(self, shell, window):
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
 def script_probe(kind):
     return f'<script>const KIND = "{kind}";</script>' + SCRIPT_PROBE
 
 
-class NavigationTest(DisplayTestCase):
+class NavigationTest(PageTestCase):
     pages = {
         "/play/": page(REPORT + """<a id="away" href="OTHER/landing">away</a>
 <script>report("first"); setTimeout(() => document.getElementById("away").click(), 200);</script>"""),
@@ -55,13 +70,11 @@ class NavigationTest(DisplayTestCase):
         self.addCleanup(other.stop)
         self.server.pages["/play/"] = (self.server.pages["/play/"][0],
                                        self.server.pages["/play/"][1].replace(b"OTHER", other.origin.encode()), [])
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
+        shell, window = self.open_page("/play/")
         self.server.report("first", timeout=30)
         landed, _ = other.report("landed", timeout=30)
         self.assertEqual(landed["at"], other.origin + "/landing")
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
 
 # A button that calls window.open and a link with target=_blank, each clicked by a real pointer.
@@ -79,13 +92,11 @@ NEW_WINDOW_PAGE = page(REPORT + """
 </script>""")
 
 
-class NewWindowTest(DisplayTestCase):
+class NewWindowTest(PageTestCase):
     pages = {"/play/": NEW_WINDOW_PAGE, "/popup": page("popup"), "/blank-target": page("blank")}
 
     def test_window_open_returns_null_and_blank_links_do_nothing(self):
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
-        self.server.report("ready", timeout=30)
+        shell, window = self.open_page("/play/", ready="ready")
         x, y, _, _ = geometry(self.xvfb, window)
         watch = MapWatch(self.xvfb)
         try:
@@ -101,8 +112,7 @@ class NewWindowTest(DisplayTestCase):
         self.assertEqual(still["at"], "/play/")
         self.assertNotIn("/popup", self.server.requests)
         self.assertNotIn("/blank-target", self.server.requests)
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
 
 def download_page(*paths):
@@ -118,7 +128,7 @@ def attachment(body):
     return ("application/octet-stream", body, [("Content-Disposition", 'attachment; filename="score.txt"')])
 
 
-class DownloadTest(DisplayTestCase):
+class DownloadTest(PageTestCase):
     pages = {"/play/": download_page("/first", "/second"), "/first": attachment(b"first download\n"),
              "/second": attachment(b"second download\n")}
 
@@ -126,13 +136,10 @@ class DownloadTest(DisplayTestCase):
         """Runs the page that downloads two files named score.txt; gives the folder's files by name."""
         if configure:
             configure()
-        shell = self.start(self.server.origin + "/play/", extra_env=extra_env)
-        window = shell.find_window()
-        self.server.report("ready", timeout=30)
+        shell, window = self.open_page("/play/", ready="ready", extra_env=extra_env)
         # The downloads start 1.5 s after the page has loaded: the watch sees whatever they show.
         watch = MapWatch(self.xvfb)
         try:
-
             def both():
                 if not os.path.isdir(folder):
                     return None
@@ -146,10 +153,10 @@ class DownloadTest(DisplayTestCase):
             files = wait_until(both, timeout=20, interval=0.2)
         finally:
             mapped = watch.stop()
-        self.assertIsNotNone(files, f"two downloads did not land in {folder}: {os.listdir(folder) if os.path.isdir(folder) else 'no folder'}")
+        found = os.listdir(folder) if os.path.isdir(folder) else "no folder"
+        self.assertIsNotNone(files, f"two downloads did not land in {folder}: {found}")
         self.assertEqual(mapped, [], "a dialog was shown")
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
         self.assertEqual(shell.stderr(), b"")
         return files
 
@@ -178,7 +185,7 @@ class DownloadTest(DisplayTestCase):
         self.assertEqual(files, {"score.txt": b"first download\n", "score (1).txt": b"second download\n"})
 
 
-class TitleAndCloseTest(DisplayTestCase):
+class TitleAndCloseTest(PageTestCase):
     pages = {
         "/title": page(REPORT + """<script>
   document.title = "Not the shell";
@@ -194,19 +201,16 @@ class TitleAndCloseTest(DisplayTestCase):
     }
 
     def test_page_title_does_not_reach_the_window(self):
-        shell = self.start(self.server.origin + "/title")
-        window = shell.find_window()
+        shell, window = self.open_page("/title")
         titled, _ = self.server.report("titled", timeout=30)
         self.assertEqual(titled["title"], "Not the shell")
         time.sleep(0.5)
         for prop in ("WM_NAME", "_NET_WM_NAME"):
             self.assertEqual(self.xvfb.run("xprop", "-id", str(window), "-notype", prop).strip(), f'{prop} = "Talvenor"')
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
     def test_window_close_removes_the_web_view_and_keeps_the_window(self):
-        shell = self.start(self.server.origin + "/close")
-        window = shell.find_window()
+        shell, window = self.open_page("/close")
         self.server.report("ready", timeout=30)
         x, y, width, height = geometry(self.xvfb, window)
         centre = (x + width // 2, y + height // 2)
@@ -221,12 +225,11 @@ class TitleAndCloseTest(DisplayTestCase):
         self.assertIsNone(shell.process.poll(), "the program ended")
         self.assertEqual(geometry(self.xvfb, window)[2:], (width, height))
         self.assertEqual(shell.find_window(), window)
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
         self.assertEqual(shell.stderr(), b"")
 
 
-class InitialisationScriptTest(DisplayTestCase):
+class InitialisationScriptTest(PageTestCase):
     pages = {"/play/": page('<iframe src="FRAME/frame" style="width:300px;height:200px"></iframe>',
                             head=script_probe("top"))}
 
@@ -235,8 +238,7 @@ class InitialisationScriptTest(DisplayTestCase):
         self.addCleanup(other.stop)
         content_type, body, _ = self.server.pages["/play/"]
         self.server.pages["/play/"] = (content_type, body.replace(b"FRAME", other.origin.encode()), [])
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
+        shell, window = self.open_page("/play/")
         top, _ = self.server.report("top", timeout=30)
         frame, _ = other.report("frame", timeout=30)
         for where, seen in (("top", top), ("frame", frame)):
@@ -247,11 +249,10 @@ class InitialisationScriptTest(DisplayTestCase):
                 self.assertEqual(seen["frozen"], "true")
                 # Run before the page's own first script: the document holds no more than its head so far.
                 self.assertLessEqual(int(seen["elements"]), 6)
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
 
-class LocalSchemeTest(DisplayTestCase):
+class LocalSchemeTest(PageTestCase):
     pages = {"/play/": page(REPORT + """<script>
   const probe = (address) => fetch(address, {mode: "no-cors"}).then((r) => "answered " + r.type,
                                                                    (e) => "failed");
@@ -260,14 +261,12 @@ class LocalSchemeTest(DisplayTestCase):
 </script>""")}
 
     def test_ipc_and_asset_schemes_are_registered(self):
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
+        shell, window = self.open_page("/play/")
         schemes, _ = self.server.report("schemes", timeout=30)
         self.assertEqual(schemes["ipc"], "answered opaque")
         self.assertEqual(schemes["asset"], "answered opaque")
         self.assertEqual(schemes["other"], "failed")  # what an unknown scheme gives
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
 
 ZOOM_PAGE = page(REPORT + """<script>
@@ -283,7 +282,7 @@ ZOOM_PAGE = page(REPORT + """<script>
 </script>""")
 
 
-class InputTest(DisplayTestCase):
+class InputTest(PageTestCase):
     pages = {"/play/": ZOOM_PAGE}
 
     def state_after_input(self):
@@ -300,8 +299,7 @@ class InputTest(DisplayTestCase):
         return state
 
     def test_no_zoom_by_keyboard_or_wheel(self):
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
+        shell, window = self.open_page("/play/")
         ready, _ = self.server.report("ready", timeout=30)
         x, y, _, _ = geometry(self.xvfb, window)
         self.xvfb.run("xdotool", "mousemove", str(x + 300), str(y + 300))
@@ -313,13 +311,10 @@ class InputTest(DisplayTestCase):
         self.assertGreater(int(state["keys"]), 0, "the key presses never reached the page")
         self.assertGreater(int(state["wheels"]), 0, "the wheel never reached the page")
         self.assertEqual((state["width"], state["ratio"], state["scale"]), (ready["width"], "1", "1"))
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
     def test_right_click_opens_the_default_context_menu(self):
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
-        self.server.report("ready", timeout=30)
+        shell, window = self.open_page("/play/", ready="ready")
         x, y, _, _ = geometry(self.xvfb, window)
         watch = MapWatch(self.xvfb)
         try:
@@ -331,8 +326,7 @@ class InputTest(DisplayTestCase):
         self.assertTrue(mapped, "no menu was shown")
         self.xvfb.run("xdotool", "key", "Escape")
         time.sleep(0.5)
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        self.close(shell, window)
 
 
 if __name__ == "__main__":
