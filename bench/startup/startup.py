@@ -545,6 +545,30 @@ def timeline(bench, contender, launches, page="light"):
 # Windows
 
 
+TRIVIAL_GUI = r"""#include <stdio.h>
+#include <windows.h>
+/* Shows a window, notes when it exists (Unix-epoch microseconds, as the stand-in runtime stamps its
+   log) in the file named by TRIVIAL_STAMP, and ends. */
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"trivial", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 200,
+                                NULL, NULL, instance, NULL);
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  unsigned long long ticks = ((unsigned long long)now.dwHighDateTime << 32) | now.dwLowDateTime;
+  char path[MAX_PATH];
+  if (window && GetEnvironmentVariableA("TRIVIAL_STAMP", path, MAX_PATH)) {
+    FILE* file = fopen(path, "w");
+    if (file) {
+      fprintf(file, "%llu\n", (ticks - 116444736000000000ULL) / 10);
+      fclose(file);
+    }
+  }
+  DestroyWindow(window);
+  return 0;
+}
+"""
+
+
 def windows(runs):
     exe = os.path.join(ROOT, "build/windows/bin/talvenor-desktop.exe")
     runtime = os.path.join(ROOT, "build/windows/fake-webview2")
@@ -555,59 +579,80 @@ def windows(runs):
     wine = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else shutil.which("wine64") or "wine"
     xvfb, display = start_xvfb()
     prefix = tempfile.mkdtemp(prefix="talvenor-bench-wine-")
-    # The trivial launch: a GUI program built with the same toolchain and flags that shows a window
-    # and ends, so both pay for Wine's process start and its window station.
+    # The trivial launch: a GUI program built with the same toolchain that shows a window, so both
+    # pay for Wine's process start and its first window.
     trivial_exe = os.path.join(prefix, "trivial.exe")
     with open(os.path.join(prefix, "trivial.c"), "w") as source:
-        source.write("#include <windows.h>\n"
-                     "int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) {\n"
-                     "  HWND w = CreateWindowExW(0, L\"STATIC\", L\"trivial\", WS_OVERLAPPEDWINDOW | WS_VISIBLE,\n"
-                     "                           0, 0, 320, 200, 0, 0, a, 0);\n"
-                     "  DestroyWindow(w);\n  return 0;\n}\n")
+        source.write(TRIVIAL_GUI)
     subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O2", "-mwindows", "-static", "-o", trivial_exe,
                     os.path.join(prefix, "trivial.c")], check=True)
+
+    def until_stamp(command, env, read_stamp):
+        start_us = time.time_ns() // 1000
+        proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stamp = None
+        for _ in range(3000):
+            stamp = read_stamp()
+            if stamp is not None or proc.poll() is not None:
+                break
+            time.sleep(0.005)
+        stamp = stamp if stamp is not None else read_stamp()
+        proc.kill()
+        proc.wait()
+        if stamp is None:
+            raise SystemExit(f"{os.path.basename(command[-1])} left no time stamp under Wine")
+        return (stamp - start_us) / 1000
+
+    def navigate_stamp(log):
+        if not os.path.exists(log):
+            return None
+        for line in open(log, encoding="utf-8"):
+            try:
+                call = json.loads(line)
+            except ValueError:
+                continue  # a line still being written
+            if call.get("call", "").endswith(".Navigate"):
+                return call["t_us"]
+        return None
+
+    def trivial_stamp(path):
+        try:
+            with open(path) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            return None
+
     try:
         env = dict(os.environ, DISPLAY=display, WINEPREFIX=prefix, WINEDEBUG="-all",
                    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         folder = subprocess.run(["winepath", "-w", runtime], env=env, capture_output=True, text=True).stdout.strip()
-        samples = []
-        for index in range(runs + 1):
+        ours, trivial = [], []
+        for index in range(runs + 1):  # alternating; the first round warms Wine up
             log = os.path.join(prefix, f"calls-{index}.jsonl")
             run_env = dict(env, WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=folder, TALVENOR_FAKE_WEBVIEW2_LOG=log,
                            TALVENOR_GAME_URL="http://127.0.0.1:9/")
-            start_us = time.time_ns() // 1000  # the stand-in runtime stamps its lines in Unix-epoch µs
-            proc = subprocess.Popen([wine, exe], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            navigate = None
-            for _ in range(600):
-                if os.path.exists(log):
-                    for line in open(log, encoding="utf-8"):
-                        call = json.loads(line)
-                        if call.get("call", "").endswith(".Navigate"):
-                            navigate = call
-                if navigate or proc.poll() is not None:
-                    break
-                time.sleep(0.01)
-            proc.kill()
-            proc.wait()
-            if not navigate:
-                raise SystemExit("the shell made no Navigate call under Wine")
-            if index:  # the first run warms Wine up
-                samples.append((navigate["t_us"] - start_us) / 1000)
-        trivial = []
-        for _ in range(runs):
-            start = time.perf_counter_ns()
-            subprocess.run([wine, trivial_exe], check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            trivial.append((time.perf_counter_ns() - start) / 1e6)
-        print(f"talvenor-desktop.exe: exec to Navigate      median {median(samples):8.1f} ms   min {min(samples):8.1f} ms")
-        print(f"trivial GUI .exe under the same Wine: exit  median {median(trivial):8.1f} ms   min {min(trivial):8.1f} ms")
-        print(f"talvenor-desktop.exe / trivial .exe  {median(samples) / median(trivial):.3f}x")
+            navigate = until_stamp([wine, exe], run_env, lambda: navigate_stamp(log))
+            stamp = os.path.join(prefix, f"trivial-{index}.txt")
+            shown = until_stamp([wine, trivial_exe], dict(env, TRIVIAL_STAMP=winepath(env, stamp)),
+                                lambda: trivial_stamp(stamp))
+            if index:
+                ours.append(navigate)
+                trivial.append(shown)
+        print(f"talvenor-desktop.exe: exec to Navigate          median {median(ours):8.1f} ms   min {min(ours):8.1f} ms")
+        print(f"trivial GUI .exe: exec to its window created    median {median(trivial):8.1f} ms   min {min(trivial):8.1f} ms")
+        print(f"talvenor-desktop.exe / trivial .exe  {median(ours) / median(trivial):.3f}x "
+              f"(difference {median(ours) - median(trivial):.1f} ms)")
         size = os.path.getsize(exe)
         print(f"talvenor-desktop.exe size: {size} bytes ({size / MIB:.3f} MiB; goal: under 1 MiB)")
     finally:
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix), stderr=subprocess.DEVNULL)
         xvfb.terminate()
         shutil.rmtree(prefix, ignore_errors=True)
+
+
+def winepath(env, path):
+    return subprocess.run(["winepath", "-w", path], env=env, capture_output=True, text=True).stdout.strip()
 
 
 # ---------------------------------------------------------------------------------------------------
