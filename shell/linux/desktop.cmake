@@ -5,11 +5,15 @@ include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/config.cmake)
 
 
-# Generates, at build time, a source defining shell_icons::window_icon() from the 128 x 128 emblem
-# and adds it to <target>. Also used by the tests that look at the pixels.
+# Generates, at build time, a source defining shell_icons::window_icon() from the 128 x 128 PNG of
+# the configuration's icon list and adds it to <target>. Also used by the tests that look at the pixels.
 function(talvenor_embed_window_icon target)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(png "${TALVENOR_CONFIG_DIR}/icons/128x128.png")
+  list(FIND TALVENOR_ICON_PNG_SIZES 128 index)
+  if(index LESS 0)
+    message(FATAL_ERROR "${TALVENOR_CONFIG_FILE}: bundle.icon holds no 128 x 128 PNG for the window icon")
+  endif()
+  list(GET TALVENOR_ICON_PNG_FILES ${index} png)
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_window_icon.py")
   set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_window_icon.cpp")
   add_custom_command(OUTPUT "${source}"

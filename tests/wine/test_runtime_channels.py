@@ -11,7 +11,6 @@ reports it was loaded from.
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
@@ -85,18 +84,11 @@ class RuntimeChannelsTest(unittest.TestCase):
         """Imports `text` into the registry view the loader reads it from ("32" or "64")."""
         with tempfile.NamedTemporaryFile("w", suffix=".reg", dir=cls.session.work, delete=False) as f:
             f.write(text.replace("\n", "\r\n"))
-        cls.reg(["import", wine_session.windows_path(f.name), f"/reg:{view}"], check=True)
+        cls.session.reg("import", wine_session.windows_path(f.name), f"/reg:{view}")
 
     @classmethod
     def remove_registry(cls, key, view):
-        cls.reg(["delete", key, "/f", f"/reg:{view}"], check=False)
-
-    @classmethod
-    def reg(cls, arguments, check):
-        result = subprocess.run([cls.session.wine64, "reg", *arguments], env=cls.session.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise wine_session.SetupError(f"reg {' '.join(arguments)} failed: {result.stderr.strip()}")
+        cls.session.reg("delete", key, "/f", f"/reg:{view}", check=False)
 
     def started_runtime(self, env):
         """The channel whose copy of the stand-in the program loaded, found in the stand-in's log."""

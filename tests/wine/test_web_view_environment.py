@@ -82,11 +82,7 @@ class WebViewEnvironmentTest(unittest.TestCase):
 
     @classmethod
     def reg(cls, *arguments, check=True):
-        result = subprocess.run([cls.session.wine64, "reg", *arguments], env=cls.session.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise AssertionError(f"reg {' '.join(arguments)} failed: {result.stderr.strip()}")
-        return result.stdout
+        return cls.session.reg(*arguments, check=check)
 
     @classmethod
     def query(cls, key, value):

@@ -396,6 +396,14 @@ class WineSession:
         self.runs.append(run)
         return run
 
+    def reg(self, *arguments, check=True):
+        """Runs Wine's reg.exe in this prefix (for example "add", key, "/v", name, ...); gives its output."""
+        result = subprocess.run([self.wine64, "reg", *arguments], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise AssertionError(f"reg {' '.join(arguments)} failed: {result.stderr.strip()}")
+        return result.stdout
+
     def end_wine_processes(self):
         """Ends every Wine process of this prefix (the program, explorer.exe and the rest) and the server."""
         subprocess.run([self.wineserver, "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -73,6 +73,10 @@ class Section:
                 raise ConfigError(f"{self.path}.{key}[{i}]: expected a text, found {json.dumps(item)}")
         return value
 
+    def text_items(self):
+        """Every key of a section whose values are all texts, as (key, text) pairs."""
+        return [(key, self.text(key)) for key in self.value]
+
     def section(self, key, strict=True):
         return Section(self.get(key, dict, "an object"), f"{self.path}.{key}", strict)
 
@@ -138,13 +142,8 @@ def generate(config, source_name):
     emit("  config.app.security.dev_csp = std::nullopt;")
     emit(f"  config.app.security.freeze_prototype = {str(security.flag('freezePrototype')).lower()};")
     emit(f"  config.app.security.asset_protocol = {str(security.flag('assetProtocol')).lower()};")
-    headers = security.section("headers")
-    for name, value in headers.value.items():
-        if not isinstance(value, str):
-            raise ConfigError(f"talvenor.json.app.security.headers.{name}: expected a text")
-        headers.read.add(name)
+    for name, value in security.section("headers").text_items():
         emit(f"  config.app.security.headers.emplace_back({cxx_string(name)}, {cxx_string(value)});")
-    headers.done()
     pattern = security.text("pattern")
     if pattern != "direct":
         raise ConfigError(f"talvenor.json.app.security.pattern: only \"direct\" is supported, found \"{pattern}\"")
@@ -172,12 +171,8 @@ def generate(config, source_name):
         raise ConfigError(f'talvenor.json.bundle.webviewRuntime: expected "system" or an object, found "{runtime}"')
     bundle.done()
 
-    for name, value in plugins.value.items():
-        if not isinstance(value, str):
-            raise ConfigError(f"talvenor.json.plugins.{name}: expected a text")
-        plugins.read.add(name)
+    for name, value in plugins.text_items():
         emit(f"  config.plugins.emplace({cxx_string(name)}, {cxx_string(value)});")
-    plugins.done()
     emit("  return config;")
     emit("}")
     emit("")
