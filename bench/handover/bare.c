@@ -1,0 +1,2 @@
+/* The bare launch: a process that starts and ends. */
+int main(void) { return 0; }
