@@ -71,8 +71,8 @@ class SingleInstanceTest(unittest.TestCase):
     def state(self):
         return json.loads(self.tool("state", wine_session.WINDOW_TITLE))
 
-    def first_instance(self):
-        run = self.session.start(GAME_URL, extra_env=WATCH)
+    def first_instance(self, extra_env=None):
+        run = self.session.start(GAME_URL, extra_env={**WATCH, **(extra_env or {})})
         run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
         run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
         observed = run.observations("HandoverWindow")
@@ -206,6 +206,34 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertTrue(self.state()["foreground"], "a launch message without data re-activates")
         kinds = [(m["dwData"], m["result"]) for m in self.launch_messages(first, 3)]
         self.assertEqual(kinds, [(1544, 1), (1542, 1), (1543, 1)])
+
+    def test_only_re_activation_synthesises_alt_when_the_foreground_is_refused(self):
+        # The stand-in refuses SetForegroundWindow unless SendInput came first, as Windows does for a
+        # process that has not received the last input.
+        first = self.first_instance({"TALVENOR_FAKE_WEBVIEW2_WATCH_FOREGROUND": "refuse"})
+        watch = first.observations("ForegroundWatch")
+        self.assertEqual(watch, [{**watch[0], "SetForegroundWindow_imported": True, "SendInput_imported": True,
+                                  "refuse": True}] if watch else [], "the stand-in could not watch the calls")
+
+        def taken():
+            return [(e["observation"], e.get("returned")) for e in first.log()
+                    if e.get("observation") in ("SetForegroundWindow", "SendInput")]
+
+        first.wait_for("the creation's SetForegroundWindow", taken, 10)
+        self.assertEqual(taken(), [("SetForegroundWindow", False)],
+                         "creating the window asks for the foreground once and synthesises no input")
+        self.assertEqual(self.tool_in_background("cover"), "ready foreground")
+        self.second_launch()
+        self.assertEqual(taken()[1:], [("SetForegroundWindow", False), ("SendInput", 2), ("SetForegroundWindow", True)])
+        sent = first.observations("SendInput")[0]
+        VK_LMENU, INPUT_KEYBOARD, KEYEVENTF_EXTENDEDKEY, KEYEVENTF_KEYUP = 0xA4, 1, 0x1, 0x2
+        self.assertEqual((sent["cInputs"], sent["cbSize"]), (2, sent["sizeof_INPUT"]))
+        scan = sent["MapVirtualKeyW_VK_MENU"]
+        self.assertEqual(sent["input0"], {"type": INPUT_KEYBOARD, "wVk": VK_LMENU, "wScan": scan,
+                                          "dwFlags": KEYEVENTF_EXTENDEDKEY})
+        self.assertEqual(sent["input1"], {"type": INPUT_KEYBOARD, "wVk": VK_LMENU, "wScan": scan,
+                                          "dwFlags": KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP})
+        self.assertTrue(self.state()["foreground"])
 
     # --- no usable first instance ------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "call_log.hpp"
 #include "com_object.hpp"
 #include "environment.hpp"
+#include "foreground_watch.hpp"
 #include "high_contrast.hpp"
 #include "handover_watch.hpp"
 #include "post_to_thread.hpp"
@@ -77,6 +78,7 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
     webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace fake_webview2;
   watch_handover_window();
+  watch_foreground_calls();
   emulate_high_contrast_when_asked();
   CallRecord record("CreateWebViewEnvironmentWithOptionsInternal");
   record.arg("module", own_module_path().c_str())
