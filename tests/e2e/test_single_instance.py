@@ -252,7 +252,13 @@ class SingleInstanceTest(DisplayTestCase):
         self.assertLess(time.monotonic() - started, 2, "a silent peer does not hold up the others")
         self.assertIsNone(first.process.poll())
         self.second_launch_exits_0()
-        self.assertEqual(self.answer(silent), b"", "the silent peer is dropped after the time limit")
+        try:
+            closed = silent.recv(1) == b""
+        except ConnectionResetError:
+            closed = True
+        except socket.timeout:
+            closed = False
+        self.assertTrue(closed, "the silent peer was not dropped after the time limit")
         self.assertIsNone(first.process.poll())
         self.assertEqual(int(self.xvfb.run("xdotool", "getwindowfocus")), window)
 
