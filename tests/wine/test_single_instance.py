@@ -150,6 +150,23 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.pieces(self.launch_messages(first, 1)[-1])[2:], ["a\ufffdb"])
 
+    def test_a_launch_is_received_while_the_web_view_is_being_created(self):
+        first = self.session.start(GAME_URL, extra_env={**WATCH, "TALVENOR_FAKE_WEBVIEW2_CONTROLLER_DELAY_MS": "4000"})
+        first.wait_for("controller creation", lambda: first.calls(
+            "ICoreWebView2Environment10.CreateCoreWebView2ControllerWithOptions"), START_TIMEOUT)
+        _, elapsed = self.second_launch(["early"])
+        self.assertLess(elapsed, 4, "answered while the first instance waited for its web view")
+        message = self.launch_messages(first, 1)[-1]
+        self.assertEqual((self.pieces(message)[2:], message["result"]), (["early"], 1))
+        created = [e for e in first.log()
+                   if e.get("callback") == "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler.Invoke"]
+        self.assertEqual(created, [], "the launch came after the web view was created")
+        # The window being made is not yet the application's main window: the callback leaves it be.
+        self.assertEqual((message["main_window_after"]["exists"], message["main_window_after"]["visible"]),
+                         (True, False))
+        first.wait_for("navigation", lambda: first.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+        self.assertEqual(len(first.find_windows()), 1)
+
     # --- what the first instance does with a launch ------------------------------------------------
 
     def test_a_window_behind_another_comes_to_the_foreground(self):

@@ -1,5 +1,8 @@
 #include "environment.hpp"
 
+#include <cstdlib>
+#include <thread>
+
 #include "com_object.hpp"
 #include "controller.hpp"
 #include "controller_options.hpp"
@@ -17,12 +20,26 @@ using namespace webview2;
 // has to pump its messages while it waits.
 HRESULT complete_later(CallRecord& record, ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler,
                        ComPtr<ICoreWebView2Controller> controller) {
-  const bool posted = post_to_calling_thread([handler, controller] {
+  auto complete = [handler, controller] {
     CallRecord callback = CallRecord::callback("ICoreWebView2CreateCoreWebView2ControllerCompletedHandler.Invoke");
     callback.hresult("errorCode", S_OK);
     callback.object("result", controller.get());
     callback.finish(handler->Invoke(S_OK, controller.get()));
-  });
+  };
+  // A test may make the runtime slow to create the controller, so that our side waits (pumping its
+  // messages) for that long.
+  char delay_text[16] = {};
+  const DWORD length = GetEnvironmentVariableA("TALVENOR_FAKE_WEBVIEW2_CONTROLLER_DELAY_MS", delay_text, sizeof delay_text);
+  const DWORD delay_ms = length > 0 && length < sizeof delay_text ? std::strtoul(delay_text, nullptr, 10) : 0;
+  if (delay_ms > 0) {
+    // The completion's references move through the thread untouched and are released on ours.
+    std::thread([post = post_from_any_thread(), complete = std::move(complete), delay_ms]() mutable {
+      Sleep(delay_ms);
+      post(std::move(complete));
+    }).detach();
+    return record.finish(S_OK);
+  }
+  const bool posted = post_to_calling_thread(complete);
   return record.finish(posted ? S_OK : HRESULT_FROM_WIN32(GetLastError()));
 }
 
