@@ -9,8 +9,8 @@
 #include "com_object.hpp"
 #include "environment.hpp"
 #include "foreground_watch.hpp"
-#include "high_contrast.hpp"
 #include "handover_watch.hpp"
+#include "high_contrast.hpp"
 #include "post_to_thread.hpp"
 #include "win32/webview2/webview2_abi.hpp"
 
