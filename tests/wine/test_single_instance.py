@@ -273,7 +273,10 @@ class SingleInstanceTest(unittest.TestCase):
             time.sleep(0.1)
         running = [r for r in runs if r.process.poll() is None]
         self.assertEqual(len(running), 1, [r.process.returncode for r in runs])
-        self.assertEqual([r.process.returncode for r in runs if r is not running[0]], [0] * 9)
+        ended = [r for r in runs if r is not running[0]]
+        self.assertEqual([r.process.returncode for r in ended], [0] * 9,
+                         [(r.process.returncode, open(r.stderr_path, "rb").read()[-2000:], r.call_names())
+                          for r in ended if r.process.returncode != 0])
         survivor = running[0]
         survivor.wait_for("window titled Talvenor", survivor.find_windows, START_TIMEOUT)
         time.sleep(1)
