@@ -105,9 +105,9 @@ class DebianPackageTest(DisplayTestCase):
             header = f.read(64)
         self.assertEqual(header[:4], b"\x7fELF")
         self.assertEqual(struct.unpack_from("<H", header, 18)[0], 62, "EM_X86_64")
-        sections = run("objdump", "-h", self.unpacked(PROGRAM)).stdout
-        self.assertNotIn(".debug_info", sections)
-        self.assertNotIn(".symtab", run("readelf", "-S", self.unpacked(PROGRAM)).stdout)
+        sections = re.findall(r"\]\s+(\S+)", run("readelf", "-S", "-W", self.unpacked(PROGRAM)).stdout)
+        self.assertIn(".text", sections)
+        self.assertFalse({".symtab", ".debug_info"} & set(sections), f"not stripped: {sections}")
 
     def test_icons_are_pngs_of_their_folder_size(self):
         for path, size in ICONS.items():
