@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The installer's WebView2 runtime check under Wine, each case in a fresh prefix: the installer
-started as a user starts it, its first dialog read with window_texts.exe. Without a usable runtime
+started as a user starts it, its first dialog read with window_tool.exe. Without a usable runtime
 (none registered, or one whose build is below 1150) it says so and gives the download address of the
 runtime-missing dialog; answering Yes opens that address in the browser (a stand-in xdg-open on PATH
 records what Wine's browser bridge hands it), and setup goes on. With a runtime registered in
@@ -30,7 +30,7 @@ class RuntimeCheckTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.base_prefix = wine_session.required_path("TALVENOR_WINE_PREFIX", "the base Wine prefix")
-        cls.window_texts = wine_session.required_path("TALVENOR_WINDOW_TEXTS", "window_texts.exe")
+        cls.window_tool = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
         cls.runtime = wine_session.required_path("TALVENOR_FAKE_WEBVIEW2_FOLDER", "the stand-in WebView2 runtime")
         cls.installer = installer_session.installer("0.1.0")
         cls.work = tempfile.mkdtemp(prefix="talvenor-runtime-check-")
@@ -69,11 +69,11 @@ class RuntimeCheckTest(unittest.TestCase):
 
     def dialog(self, env=None, having=None, press=None):
         """The texts of the installer's dialog (the one with a child `having`), pressing `press`."""
-        arguments = [TITLE, str(DIALOG_TIMEOUT_MS)]
+        arguments = ["dialog", TITLE, str(DIALOG_TIMEOUT_MS)]
         arguments += ["--having", having] if having else []
         arguments += ["--press", press] if press else []
-        code, output = self.prefix.run_with_output(self.window_texts, *arguments, env=env or self.env)
-        self.assertEqual(code, 0, f"window_texts {arguments} ended with {code}: {output}")
+        code, output = self.prefix.run_with_output(self.window_tool, *arguments, env=env or self.env)
+        self.assertEqual(code, 0, f"window_tool {arguments} ended with {code}: {output}")
         return [line.split("\t", 1)[1].replace("\\n", "\n") for line in output.splitlines() if "\t" in line]
 
     def opened_addresses(self):

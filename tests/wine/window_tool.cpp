@@ -16,6 +16,12 @@
 //   window_tool.exe texts TITLE              prints the class and the text of the top-level window and
 //                                            of each window inside it, one "CLASS<TAB>TEXT" line each,
 //                                            line breaks in a text written as \n
+//   window_tool.exe dialog TITLE TIMEOUT_MS [--having TEXT] [--press TEXT]
+//                                            waits up to TIMEOUT_MS for a visible window titled TITLE
+//                                            (trailing spaces aside: NSIS's wizard pages add one) with a
+//                                            visible child whose text is the --having TEXT, prints its
+//                                            texts as `texts` does, then clicks its child whose text is
+//                                            the --press TEXT
 #include <windows.h>
 
 #include <cstdio>
@@ -29,7 +35,7 @@ constexpr int usage_error = 120;
 constexpr int not_found = 121;
 
 int usage() {
-  std::fputs("usage: window_tool.exe state|show|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts ...\n", stderr);
+  std::fputs("usage: window_tool.exe state|show|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts|dialog ...\n", stderr);
   return usage_error;
 }
 
@@ -164,6 +170,81 @@ int print_texts(const wchar_t* title) {
   return 0;
 }
 
+// The window's own text, read without sending it a message (a busy window need not answer).
+std::wstring window_text(HWND window) {
+  std::vector<wchar_t> text(4096, L'\0');
+  const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  return std::wstring(text.data(), static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+struct DialogSearch {
+  std::wstring title;
+  const wchar_t* having = nullptr;  // or nullptr: any window of that title
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK collect_child(HWND window, LPARAM parameter) {
+  reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+  return TRUE;
+}
+
+HWND child_with_text(HWND window, const wchar_t* text) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, collect_child, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    if (IsWindowVisible(child) && window_text(child) == text) return child;
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK find_dialog(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<DialogSearch*>(parameter);
+  std::wstring title = window_text(window);
+  while (!title.empty() && title.back() == L' ') title.pop_back();
+  if (IsWindowVisible(window) && title == search->title &&
+      (search->having == nullptr || child_with_text(window, search->having) != nullptr)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int dialog(int argc, wchar_t** argv) {
+  DialogSearch search{argv[2]};
+  const wchar_t* press = nullptr;
+  for (int i = 4; i + 1 < argc; i += 2) {
+    if (std::wcscmp(argv[i], L"--having") == 0) {
+      search.having = argv[i + 1];
+    } else if (std::wcscmp(argv[i], L"--press") == 0) {
+      press = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  const DWORD timeout = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
+  const DWORD start = GetTickCount();
+  while (EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&search)), search.found == nullptr) {
+    if (GetTickCount() - start > timeout) {
+      std::fwprintf(stderr, L"window_tool: no window titled %ls\n", argv[2]);
+      return not_found;
+    }
+    Sleep(50);
+  }
+  // The dialog fills in its controls right after it is shown.
+  Sleep(300);
+  print_texts_of(search.found);
+  EnumChildWindows(search.found, print_child_texts, 0);
+  std::fflush(stdout);
+  if (press == nullptr) return 0;
+  HWND button = child_with_text(search.found, press);
+  if (button == nullptr) {
+    std::fwprintf(stderr, L"window_tool: no button %ls\n", press);
+    return not_found;
+  }
+  PostMessageW(button, BM_CLICK, 0, 0);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return usage();
   const std::wstring command = argv[1];
@@ -175,5 +256,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"spawn-with-surrogate" && argc == 3) return spawn_with_surrogate(argv[2]);
   if (command == L"exit" && argc == 2) return 0;
   if (command == L"texts" && argc == 3) return print_texts(argv[2]);
+  if (command == L"dialog" && argc >= 4 && argc % 2 == 0) return dialog(argc, argv);
   return usage();
 }
