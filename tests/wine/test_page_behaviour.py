@@ -174,6 +174,16 @@ class PageBehaviourTest(unittest.TestCase):
                 self.assertIn("Opening Talvenor...", page)
         self.assertEqual(self.asset_root["filter"], "http://asset.*")
 
+    def test_request_bodies_are_read_in_chunks_of_1024_bytes(self):
+        names = self.names()
+        start = next(i for i, e in enumerate(self.log) if e.get("answer") == "WebResourceRequested"
+                     and e.get("id") == self.asset_missing["id"])
+        end = next(i for i, e in enumerate(self.log) if e.get("answer") == "WebResourceRequested"
+                   and e.get("id") == self.asset_post["id"])
+        reads = [e for e in self.log[start:end] if e.get("call") == "RequestBody.Read"]
+        self.assertEqual([r["cb"] for r in reads], [1024, 1024, 1024], names[start:end])
+        self.assertEqual(sum(r["read"] for r in reads), 3000)
+
     def test_unconvertible_requests_are_answered_400_at_once(self):
         for what, answer in self.unconvertible:
             with self.subTest(what):
@@ -207,8 +217,14 @@ class PageBehaviourTest(unittest.TestCase):
         # The log names each script only by length and hash.
         added = self.calls("ICoreWebView2.AddScriptToExecuteOnDocumentCreated")
         self.assertEqual([a["javaScript_length"] for a in added], [len(s.encode("utf-16-le")) // 2 for s in registered])
-        self.assertNotIn(token.encode(), self.log_bytes, "the token is in the call log")
-        self.assertNotIn(token.encode(), self.run_.output_bytes(), "the token is on standard output or error")
+        # As UTF-8 (the same as ASCII here) and as UTF-16, the two ways Windows programs write text.
+        forms = [token.encode("utf-8"), token.encode("utf-16-le")]
+
+        def assert_absent(data, where):
+            for form in forms:
+                self.assertNotIn(form, data, f"the token is in {where}")
+        assert_absent(self.log_bytes, "the call log")
+        assert_absent(self.run_.output_bytes(), "standard output or error")
         data_folder = drive_c_path(self.session.prefix,
                                    self.calls("CreateWebViewEnvironmentWithOptionsInternal")[0]["userDataFolder"])
         self.assertTrue(os.path.isdir(data_folder), data_folder)
@@ -216,7 +232,7 @@ class PageBehaviourTest(unittest.TestCase):
                 glob.glob(os.path.join(self.run_.folder, "**"), recursive=True):
             if os.path.isfile(path):
                 with open(path, "rb") as f:
-                    self.assertNotIn(token.encode(), f.read(), f"the token is in {path}")
+                    assert_absent(f.read(), path)
 
     def test_the_drop_target_of_the_page_is_ours(self):
         registered = [e for e in self.log if e.get("observation") == "StandInDropTargetRegistered"]

@@ -1,5 +1,8 @@
 #include "event_args.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "call_log.hpp"
 
 namespace fake_webview2 {
@@ -324,7 +327,57 @@ class DownloadOperation final : public ComObject<ICoreWebView2DownloadOperation>
   INT64 last_token_ = 0;
 };
 
+// A request body as the runtime streams it to us: each Read is logged with the size asked for.
+class RequestBody final : public ComObject<IStream> {
+ public:
+  explicit RequestBody(std::string bytes)
+      : ComObject("RequestBody", {IID_IUnknown, IID_ISequentialStream, IID_IStream}), bytes_(std::move(bytes)) {}
+  HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) override {
+    CallRecord record("RequestBody.Read");
+    record.arg("cb", static_cast<std::int64_t>(size));
+    if (into == nullptr) return record.finish(STG_E_INVALIDPOINTER);
+    const std::size_t count = std::min<std::size_t>(size, bytes_.size() - at_);
+    std::memcpy(into, bytes_.data() + at_, count);
+    at_ += count;
+    if (read != nullptr) *read = static_cast<ULONG>(count);
+    record.arg("read", static_cast<std::int64_t>(count));
+    return record.finish(count < size ? S_FALSE : S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+    const long long base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? static_cast<long long>(at_)
+                                                                                    : static_cast<long long>(bytes_.size());
+    const long long target = base + move.QuadPart;
+    if (target < 0) return STG_E_INVALIDFUNCTION;
+    at_ = std::min<std::size_t>(static_cast<std::size_t>(target), bytes_.size());
+    if (position != nullptr) position->QuadPart = at_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (stat == nullptr) return STG_E_INVALIDPOINTER;
+    *stat = STATSTG{};
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = bytes_.size();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
+
+ComPtr<IStream> make_request_body(std::string bytes) {
+  return ComPtr<IStream>::adopt(new RequestBody(std::move(bytes)));
+}
 
 ComPtr<ICoreWebView2Deferral> make_deferral(std::string_view event, std::function<void()> completed) {
   return ComPtr<ICoreWebView2Deferral>::adopt(new Deferral(event, std::move(completed)));

@@ -122,6 +122,8 @@ ComPtr<webview2::ICoreWebView2WebResourceResponse> make_resource_response(ComPtr
                                                                           std::wstring reason, Headers headers);
 // "Name: value" lines separated by CR LF, as CreateWebResourceResponse takes them.
 Headers parse_header_block(std::wstring_view block);
+// A request body that logs every Read ({"call":"RequestBody.Read","cb":…,"read":…}).
+ComPtr<IStream> make_request_body(std::string bytes);
 // A stream over a copy of `bytes`.
 ComPtr<IStream> make_memory_stream(std::string_view bytes);
 

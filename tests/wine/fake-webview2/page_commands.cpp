@@ -229,7 +229,7 @@ void PageCommands::resource(const Command& command) {
   }
   const std::string body = argument(command, 3);
   const auto request = make_resource_request(uri, to_wide(argument(command, 1)),
-                                             parse_header_block(to_wide(argument(command, 2))), make_memory_stream(body));
+                                             parse_header_block(to_wide(argument(command, 2))), make_request_body(body));
   auto args_holder = std::make_shared<ComPtr<WebResourceRequestedArgs>>();
   const std::string id = command.id;
   const std::wstring filter = matched->uri;
