@@ -12,6 +12,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import unittest
 
 import wine_session
 
@@ -146,3 +147,24 @@ def build_installer(version, program, out_folder):
     if result.returncode != 0:
         raise wine_session.SetupError(f"makensis failed: {result.stdout}{result.stderr}")
     return out
+
+
+class FreshPrefixTestCase(unittest.TestCase):
+    """The installer of `version` and, for each case, a fresh prefix (self.prefix) copied from the
+    prepared base prefix."""
+
+    version = "0.1.0"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.base_prefix = wine_session.required_path("TALVENOR_WINE_PREFIX", "the base Wine prefix")
+        cls.installer = installer(cls.version)
+        cls.work = tempfile.mkdtemp(prefix="talvenor-installer-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.prefix = Prefix(self.base_prefix, self.work)
+        self.addCleanup(self.prefix.close)

@@ -11,7 +11,6 @@ and a program file that differs from the built one (a marker appended past its i
 import filecmp
 import os
 import shutil
-import tempfile
 import time
 import unittest
 
@@ -39,15 +38,15 @@ def wait_until(what, condition, timeout):
     return result
 
 
-class InstallerBase(unittest.TestCase):
+class InstallerBase(installer_session.FreshPrefixTestCase):
     """The installers under test and a fresh prefix for each case."""
+
+    version = VERSION
 
     @classmethod
     def setUpClass(cls):
-        cls.base_prefix = wine_session.required_path("TALVENOR_WINE_PREFIX", "the base Wine prefix")
+        super().setUpClass()
         cls.built_program = wine_session.required_path("TALVENOR_WINDOWS_EXE", "talvenor-desktop.exe")
-        cls.installer = installer_session.installer(VERSION)
-        cls.work = tempfile.mkdtemp(prefix="talvenor-installer-")
         newer_program = os.path.join(cls.work, PROGRAM)
         shutil.copyfile(cls.built_program, newer_program)
         with open(newer_program, "ab") as f:
@@ -55,13 +54,8 @@ class InstallerBase(unittest.TestCase):
         cls.newer_program = newer_program
         cls.newer_installer = installer_session.build_installer(NEWER_VERSION, newer_program, cls.work)
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
-
     def setUp(self):
-        self.prefix = installer_session.Prefix(self.base_prefix, self.work)
-        self.addCleanup(self.prefix.close)
+        super().setUp()
         self.install_dir = self.prefix.local_app_data + r"\Programs\Talvenor"
         self.program = self.install_dir + "\\" + PROGRAM
         self.shortcut = self.prefix.start_menu_programs + r"\Talvenor.lnk"

@@ -11,7 +11,6 @@ dialog is the setup wizard.
 import os
 import shutil
 import stat
-import tempfile
 import unittest
 
 import installer_session
@@ -26,22 +25,15 @@ DIALOG_TIMEOUT_MS = 60000
 NEXT_BUTTON = "&Next >"
 
 
-class RuntimeCheckTest(unittest.TestCase):
+class RuntimeCheckTest(installer_session.FreshPrefixTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.base_prefix = wine_session.required_path("TALVENOR_WINE_PREFIX", "the base Wine prefix")
+        super().setUpClass()
         cls.window_tool = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
         cls.runtime = wine_session.required_path("TALVENOR_FAKE_WEBVIEW2_FOLDER", "the stand-in WebView2 runtime")
-        cls.installer = installer_session.installer("0.1.0")
-        cls.work = tempfile.mkdtemp(prefix="talvenor-runtime-check-")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
-        self.prefix = installer_session.Prefix(self.base_prefix, self.work)
-        self.addCleanup(self.prefix.close)
+        super().setUp()
         # A browser that only writes down what it was asked to open.
         self.opened = os.path.join(self.prefix.path, "opened.txt")
         tools = os.path.join(self.prefix.path, "tools")
