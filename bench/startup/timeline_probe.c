@@ -102,16 +102,36 @@ WebKitWebContext* webkit_web_context_get_default(void) {
   return context;
 }
 
+/* The engine objects whose construction is a milestone: the data manager (the engine's first object,
+ * which starts its process-wide set-up) and the web view. */
+static const char* watched(GType type) {
+  const char* name = type != 0 ? g_type_name(type) : NULL;
+  if (name == NULL) return NULL;
+  if (strcmp(name, "WebKitWebView") == 0) return "web view";
+  if (strcmp(name, "WebKitWebsiteDataManager") == 0) return "data manager";
+  return NULL;
+}
+
 gpointer g_object_new(GType type, const gchar* first_property, ...) {
-  const char* type_name = type != 0 ? g_type_name(type) : NULL;
-  int is_view = type_name != NULL && strcmp(type_name, "WebKitWebView") == 0;
-  if (is_view) mark("web view begin");
+  const char* milestone = watched(type);
+  char event[64];
+  if (milestone) mark((snprintf(event, sizeof event, "%s begin", milestone), event));
   va_list properties;
   va_start(properties, first_property);
   GObject* object = g_object_new_valist(type, first_property, properties);
   va_end(properties);
-  if (is_view) mark("web view end");
+  if (milestone) mark((snprintf(event, sizeof event, "%s end", milestone), event));
   return object;
+}
+
+GtkWidget* gtk_window_new(GtkWindowType type) {
+  mark("window build");
+  return REAL(gtk_window_new)(type);
+}
+
+GMainLoop* g_main_loop_new(GMainContext* context, gboolean is_running) {
+  mark("event loop created");
+  return REAL(g_main_loop_new)(context, is_running);
 }
 
 static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -83,6 +83,9 @@ void prepare_environment(const MachineFacts& facts) {
     // a GPU that is one more software rasteriser (and its thread pool) to show frames the web process
     // drew with the CPU anyway (see the web view's settings). Shared-memory frames show them directly.
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", keep_the_users);
+    // Nothing in this process draws with GL then, and opening the display no longer loads Mesa's
+    // software rasteriser (with LLVM) only to list the GL visuals.
+    setenv("GDK_GL", "disable", keep_the_users);
   }
 }
 
