@@ -5,28 +5,19 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "handover_client.hpp"
 #include "launch_message.hpp"
-#include "platform/env.hpp"
 #include "platform/log.hpp"
 #include "platform/single_instance.hpp"
 
@@ -35,139 +26,6 @@ namespace {
 
 // A peer has this long to send its whole message once connected.
 constexpr guint receive_time_limit_ms = 5000;
-
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  ~FileDescriptor() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// The folder of the lock and the socket: $XDG_RUNTIME_DIR, or else a folder of this user's own under
-// the temporary folder, which must be a real folder owned by the user and closed to everyone else.
-std::optional<std::string> runtime_folder(const std::string& identifier) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime);
-
-  const std::string folder = std::string(g_get_tmp_dir()) + "/" + identifier + "-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return std::nullopt;
-  if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) return std::nullopt;
-  return folder;
-}
-
-std::optional<sockaddr_un> socket_address(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return std::nullopt;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
-
-std::string current_directory() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  return utf8_lossy(buffer.data());
-}
-
-// The argument vector as the kernel holds it for this process.
-std::vector<std::string> argument_vector() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> arguments;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find('\0', start);
-    arguments.push_back(utf8_lossy(std::string_view(bytes).substr(start, end - start)));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return arguments;
-}
-
-long long now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Sends the frame and waits for the answer within the time limit; errno describes a failure.
-bool send_and_wait(int fd, const std::string& frame, int timeout_ms) {
-  const long long deadline = now_ms() + timeout_ms;
-  auto wait_for = [&](short events) {
-    for (;;) {
-      const long long left = deadline - now_ms();
-      if (left <= 0) {
-        errno = ETIMEDOUT;
-        return false;
-      }
-      pollfd entry{fd, events, 0};
-      const int ready = poll(&entry, 1, static_cast<int>(left));
-      if (ready > 0) return true;
-      if (ready < 0 && errno != EINTR) return false;
-    }
-  };
-  std::size_t sent = 0;
-  while (sent < frame.size()) {
-    if (!wait_for(POLLOUT)) return false;
-    const ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return false;
-    }
-    sent += static_cast<std::size_t>(n);
-  }
-  for (;;) {
-    if (!wait_for(POLLIN)) return false;
-    unsigned char answer = 0;
-    const ssize_t n = recv(fd, &answer, 1, 0);
-    if (n == 1) return answer == detail::launch_frame_answer || (errno = EPROTO, false);
-    if (n == 0) {
-      errno = ECONNRESET;  // closed without answering: the message was refused
-      return false;
-    }
-    if (errno != EAGAIN && errno != EINTR) return false;
-  }
-}
-
-// A second instance: find the first one's socket, send it this launch and wait for its answer.
-void hand_over(const sockaddr_un& address) {
-  FileDescriptor connection;
-  for (int attempt = 0; attempt < detail::handover_search_attempts; ++attempt) {
-    FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd && connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-      connection = std::move(fd);
-      break;
-    }
-    g_usleep(detail::handover_search_pause_ms * 1000);
-  }
-  if (!connection) {
-    log::warning(detail::handover_window_not_found_warning());
-    return;
-  }
-  const std::vector<std::string> arguments = argument_vector();
-  const std::string frame = detail::encode_launch_frame(detail::encode_launch_payload(current_directory(), arguments));
-  if (!send_and_wait(connection.get(), frame, detail::handover_send_timeout_ms)) {
-    log::warning(detail::handover_send_failed_warning(detail::handover_send_timeout_ms, static_cast<unsigned long>(errno)));
-  }
-}
 
 class SingleInstanceGuard;
 

@@ -10,6 +10,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/colour_scheme.cpp
   src/gtk/downloads.cpp
   src/gtk/env.cpp
+  src/gtk/handover_client.cpp
   src/gtk/file_drop.cpp
   src/gtk/icon.cpp
   src/gtk/local_schemes.cpp

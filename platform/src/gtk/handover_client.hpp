@@ -1,0 +1,49 @@
+// The side of the single-instance guard on Linux that needs no display: where the lock and the
+// socket live, and how a second launch hands its working directory and arguments over to the first.
+// POSIX only, so that it is tested natively without a display.
+#pragma once
+
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform::gtk {
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder of the lock and the socket: $XDG_RUNTIME_DIR when it is an absolute path, or else a
+// folder of this user's own under the temporary folder (<tmp>/<identifier>-<uid>), created 0700, which
+// must be a real folder owned by the user; nullopt when there is no such folder.
+std::optional<std::string> runtime_folder(const std::string& identifier);
+
+// The socket address of `path`; nullopt when the path is too long for one.
+std::optional<sockaddr_un> socket_address(const std::string& path);
+
+// A second launch: up to 40 connection attempts 25 ms apart, then the launch message with this
+// process's working directory and arguments, and up to 10000 ms for the answer. A failure is one of
+// the two warnings of the logging facility; the launch is then dropped.
+void hand_over(const sockaddr_un& address);
+
+}  // namespace platform::gtk

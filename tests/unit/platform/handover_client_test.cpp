@@ -1,0 +1,150 @@
+// The Linux hand-over as a second launch makes it: where it looks, what it sends, and the two warnings
+// it emits (warning level) when no running instance takes the launch.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "handover_client.hpp"
+#include "launch_message.hpp"
+#include "platform/log.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::log::Level;
+
+struct Emitted {
+  Level level;
+  std::string message;
+  bool operator==(const Emitted&) const = default;
+};
+
+class HandoverClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talvenor-handover-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    previous_ = platform::log::set_sink([this](Level level, std::string_view message) {
+      emitted_.push_back({level, std::string(message)});
+    });
+  }
+  void TearDown() override {
+    platform::log::set_sink(std::move(previous_));
+    fs::remove_all(folder_);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TMPDIR");
+  }
+
+  sockaddr_un address(const std::string& name) { return platform::gtk::socket_address(folder_ + "/" + name).value(); }
+
+  std::string folder_;
+  std::vector<Emitted> emitted_;
+  platform::log::Sink previous_;
+};
+
+TEST_F(HandoverClientTest, NoListenerGivesUpAfterFortyAttemptsWithTheFirstWarning) {
+  const auto started = std::chrono::steady_clock::now();
+  platform::gtk::hand_over(address("absent-sic"));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(1000));
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_THAT(emitted_, ::testing::ElementsAre(Emitted{
+                            Level::warning,
+                            "single_instance detected an existing instance mutex, but the target window was not "
+                            "found within 1000ms"}));
+}
+
+// A running instance that reads the message and closes without answering: the send failed.
+TEST_F(HandoverClientTest, ARefusedMessageGivesTheSecondWarningWithTheError) {
+  const sockaddr_un where = address("closing-sic");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  std::string received;
+  std::thread peer([&] {
+    const int connection = accept(listener, nullptr, nullptr);
+    char buffer[4096];
+    platform::detail::LaunchFrameReader reader;
+    while (reader.state() == platform::detail::LaunchFrameReader::State::incomplete) {
+      const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(n));
+      reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    close(connection);
+  });
+  platform::gtk::hand_over(where);
+  peer.join();
+  close(listener);
+
+  platform::detail::LaunchFrameReader reader;
+  ASSERT_EQ(reader.feed(received), platform::detail::LaunchFrameReader::State::complete);
+  const auto launch = reader.launch();
+  EXPECT_EQ(launch->working_directory, fs::current_path().string());
+  ASSERT_FALSE(launch->arguments.empty());
+  EXPECT_THAT(launch->arguments[0], ::testing::EndsWith("platform_handover_tests"));
+  EXPECT_THAT(emitted_, ::testing::ElementsAre(Emitted{
+                            Level::warning,
+                            "single_instance failed to forward arguments to the running instance within 10000ms "
+                            "(error " + std::to_string(ECONNRESET) + ")"}));
+}
+
+TEST_F(HandoverClientTest, TheRuntimeFolderIsXdgRuntimeDirWhenAbsolute) {
+  setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  EXPECT_EQ(platform::gtk::runtime_folder("com.example.app"), folder_);
+  setenv("XDG_RUNTIME_DIR", "relative/folder", 1);
+  setenv("TMPDIR", folder_.c_str(), 1);
+  EXPECT_EQ(platform::gtk::runtime_folder("com.example.app"),
+            folder_ + "/com.example.app-" + std::to_string(getuid()));
+}
+
+TEST_F(HandoverClientTest, WithoutItAPrivateFolderUnderTheTemporaryFolderIsMadeAndKeptClosed) {
+  setenv("TMPDIR", folder_.c_str(), 1);
+  const std::string own = folder_ + "/com.example.app-" + std::to_string(getuid());
+  ASSERT_EQ(platform::gtk::runtime_folder("com.example.app"), own);
+  struct stat info {};
+  ASSERT_EQ(lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, getuid());
+
+  chmod(own.c_str(), 0755);  // opened up by someone: closed again
+  ASSERT_EQ(platform::gtk::runtime_folder("com.example.app"), own);
+  ASSERT_EQ(lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(HandoverClientTest, APlantedLinkOrFileOrAnotherUsersFolderIsRefused) {
+  setenv("TMPDIR", folder_.c_str(), 1);
+  const std::string own = folder_ + "/com.example.app-" + std::to_string(getuid());
+  fs::create_directory(folder_ + "/elsewhere");
+  fs::create_directory_symlink(folder_ + "/elsewhere", own);
+  EXPECT_EQ(platform::gtk::runtime_folder("com.example.app"), std::nullopt) << "a symbolic link";
+  fs::remove(own);
+  fs::create_directory(own);
+  if (getuid() == 0) {
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(platform::gtk::runtime_folder("com.example.app"), std::nullopt) << "another user's folder";
+  }
+  fs::remove(own);
+  { std::ofstream(own) << "x"; }
+  EXPECT_EQ(platform::gtk::runtime_folder("com.example.app"), std::nullopt) << "a file";
+}
+
+TEST_F(HandoverClientTest, APathTooLongForASocketHasNoAddress) {
+  EXPECT_TRUE(platform::gtk::socket_address("/" + std::string(106, 'a')).has_value());
+  EXPECT_FALSE(platform::gtk::socket_address("/" + std::string(107, 'a')).has_value());
+}
+
+}  // namespace
