@@ -263,6 +263,18 @@ class Shell:
             raise AssertionError(f"no visible window titled Talvenor within {timeout} s")
         return window
 
+    def descendants(self):
+        """The processes running under the program now (the web engine's among them), each as
+        (pid, start time), so that a later look tells them apart from a process that reused the id."""
+        found, pending = [], [self.process.pid]
+        while pending:
+            for child in children_of(pending.pop()):
+                start = process_start_time(child)
+                if start is not None:
+                    found.append((child, start))
+                    pending.append(child)
+        return found
+
     def close_window(self, window):
         """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
         self.xvfb.run(setting("TALVENOR_X11_PROBE"), "close", str(window))
@@ -272,6 +284,48 @@ class Shell:
             self.process.kill()
             self.process.wait()
         self._stderr.close()
+
+
+def children_of(pid):
+    children = []
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return children
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                children += [int(child) for child in f.read().split()]
+        except OSError:
+            pass
+    return children
+
+
+def process_stat(pid):
+    """(name, state, start time) from /proc/<pid>/stat, or None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            line = f.read()
+    except OSError:
+        return None
+    name = line[line.index("(") + 1:line.rindex(")")]
+    fields = line[line.rindex(")") + 2:].split()
+    return name, fields[0], int(fields[19])
+
+
+def process_start_time(pid):
+    stat = process_stat(pid)
+    return stat[2] if stat else None
+
+
+def still_running(processes):
+    """The names of those of `processes` (from Shell.descendants) that have not ended."""
+    running = []
+    for pid, start in processes:
+        stat = process_stat(pid)
+        if stat is not None and stat[1] not in ("Z", "X") and stat[2] == start:
+            running.append(f"{stat[0]} ({pid})")
+    return running
 
 
 class ProxyRecorder:

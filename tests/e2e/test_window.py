@@ -6,7 +6,8 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, ProxyRecorder, Screenshot, colour, geometry, near, setting, wait_until
+from e2e_support import (DisplayTestCase, ProxyRecorder, Screenshot, colour, geometry, near, setting, still_running,
+                         wait_until)
 
 IDENTIFIER = "com.vornhaldt.talvenor"
 BUILT_IN_HOST = "talvenor.vornhaldt.net"
@@ -141,19 +142,22 @@ class GameWindowTest(DisplayTestCase):
         self.assertEqual(shell.wait(timeout=20), 0)
 
     def test_cookies_and_local_storage_persist_in_the_data_folder(self):
-        shell, window, first = self.open_game()
-        self.assertEqual(first["visits"], "0")
-        self.assertEqual(first["earlier"], "")
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        # The page stores at load, and the window closes as soon as it has reported: what it stored
+        # just before the close is there at the next launch, which follows the end at once. The web
+        # engine commits the data in processes of its own, so nothing of the program may still run once
+        # it has ended: a user may start it again at once, or log out.
         folder = os.path.join(self.home, "data", IDENTIFIER)
-        self.assertTrue(os.path.isdir(folder), f"no data folder {folder}")
-
-        shell, window, second = self.open_game()
-        self.assertEqual(second["visits"], "1")
-        self.assertEqual(second["earlier"], "player=returning")
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        for launch in range(3):
+            shell, window, report = self.open_game()
+            earlier = "" if launch == 0 else "player=returning"
+            self.assertEqual((report["visits"], report["earlier"]), (str(launch), earlier),
+                             f"what the page found at launch {launch + 1}")
+            running = shell.descendants()
+            self.assertTrue(running, "the web engine runs no process of its own under the program")
+            shell.close_window(window)
+            self.assertEqual(shell.wait(timeout=20), 0)
+            self.assertEqual(still_running(running), [], f"still running after the program ended (launch {launch + 1})")
+            self.assertTrue(os.path.isdir(folder), f"no data folder {folder}")
 
 
 class BuiltInAddressTest(DisplayTestCase):

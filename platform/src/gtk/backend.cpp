@@ -3,19 +3,39 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <string>
+
+#include "engine_processes.hpp"
 #include "machine.hpp"
 #include "native_window.hpp"
+#include "platform/log.hpp"
 
 namespace platform::gtk {
+namespace {
+
+// How long an exit waits for the engine to write the website data; a busy machine needs a few seconds.
+constexpr std::chrono::milliseconds engine_end_limit{5000};
+
+}  // namespace
 
 GtkBackend::~GtkBackend() {
   {
     std::lock_guard lock(posted_mutex_);
+    // The main context still runs while the engine ends below: nothing posted from now on runs.
+    closed_ = true;
     if (posted_source_ != 0) g_source_remove(posted_source_);
     posted_source_ = 0;
     posted_.clear();
   }
+  // The windows, and with them the web views, are gone: releasing the last web context lets the engine
+  // commit cookies and local storage and end its processes, which the program must outlive.
+  const bool engine_started = web_context_.has_value();
   web_context_.reset();
+  if (engine_started && !wait_for_engine_processes(engine_end_limit)) {
+    log::warning("the web engine had not ended within " + std::to_string(engine_end_limit.count()) +
+                 " ms of the exit: what the page stored last may be lost");
+  }
   colour_scheme_.reset();
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
@@ -63,6 +83,7 @@ void GtkBackend::quit(int exit_code) {
 
 void GtkBackend::post(std::function<void()> task) {
   std::lock_guard lock(posted_mutex_);
+  if (closed_) return;
   posted_.push_back(std::move(task));
   // One idle source drains the whole queue, so tasks run in the order they were posted.
   if (posted_source_ == 0) posted_source_ = g_idle_add(&GtkBackend::run_posted, this);

@@ -46,6 +46,7 @@ class GtkBackend final : public detail::Backend {
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
   guint posted_source_ = 0;  // the idle source that drains `posted_`, 0 when none is pending
+  bool closed_ = false;      // set once the backend is being released: later tasks are dropped
 };
 
 }  // namespace platform::gtk

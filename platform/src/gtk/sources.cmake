@@ -9,6 +9,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/backend.cpp
   src/gtk/colour_scheme.cpp
   src/gtk/downloads.cpp
+  src/gtk/engine_processes.cpp
   src/gtk/env.cpp
   src/gtk/handover_client.cpp
   src/gtk/file_drop.cpp
