@@ -1,5 +1,6 @@
 // The Windows installer Talvenor-Setup-0.1.0.exe read as a PE file: a 64-bit image (this is what lets it
-// run where only 64-bit programs do), its own version block, and the application icon as its icon.
+// run where only 64-bit programs do) that asks for no administrator rights, its own version block, and
+// the application icon as its icon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +60,25 @@ class InstallerResources : public testing::Test {
 TEST_F(InstallerResources, IsA64BitImage) {
   EXPECT_EQ(image_->coff().machine, kMachineAmd64);
   EXPECT_EQ(image_->optional().magic, kPe32PlusMagic);
+}
+
+TEST_F(InstallerResources, RunsWithTheRightsOfTheUserWhoStartsIt) {
+  const auto manifests = of_type(pe::kRtManifest);
+  ASSERT_EQ(manifests.size(), 1u);
+  const std::string text(manifests[0]->data.begin(), manifests[0]->data.end());
+  // NSIS's manifest has text content, which the resource tests' element scanner refuses: the level
+  // attribute of each requestedExecutionLevel element is read here on its own.
+  std::vector<std::string> levels;
+  const std::string element = "<requestedExecutionLevel ";
+  const std::string attribute = "level=\"";
+  for (auto at = text.find(element); at != std::string::npos; at = text.find(element, at + 1)) {
+    const auto end = text.find('>', at);
+    const auto level = text.find(attribute, at);
+    ASSERT_TRUE(end != std::string::npos && level != std::string::npos && level < end) << text;
+    const auto value = level + attribute.size();
+    levels.push_back(text.substr(value, text.find('"', value) - value));
+  }
+  EXPECT_EQ(levels, std::vector<std::string>{"asInvoker"});
 }
 
 TEST_F(InstallerResources, VersionBlockNamesTheSetupOfTalvenor010ByVornhaldt) {
