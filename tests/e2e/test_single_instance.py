@@ -50,7 +50,7 @@ class SingleInstanceTest(DisplayTestCase):
     def first_instance(self, **kwargs):
         shell = self.launch(**kwargs)
         window = shell.find_window()
-        wait_until(lambda: os.path.exists(self.socket_path(kwargs.get("folder"))), 10)
+        self.assertTrue(wait_until(lambda: os.path.exists(self.socket_path()), 10), "no socket in the runtime folder")
         return shell, window
 
     def watch_maps(self):
