@@ -398,11 +398,18 @@ class WineSession:
 
     def reg(self, *arguments, check=True):
         """Runs Wine's reg.exe in this prefix (for example "add", key, "/v", name, ...); gives its output."""
-        result = subprocess.run([self.wine64, "reg", *arguments], env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        # Files, not pipes: a Wine server that this call starts inherits the output handles and would
+        # keep a pipe open long after reg.exe has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run([self.wine64, "reg", *arguments], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            stdout = out.read().decode("utf-8", "replace")
+            stderr = err.read().decode("utf-8", "replace")
         if check and result.returncode != 0:
-            raise AssertionError(f"reg {' '.join(arguments)} failed: {result.stderr.strip()}")
-        return result.stdout
+            raise AssertionError(f"reg {' '.join(arguments)} failed: {stderr.strip()}")
+        return stdout
 
     def end_wine_processes(self):
         """Ends every Wine process of this prefix (the program, explorer.exe and the rest) and the server."""
