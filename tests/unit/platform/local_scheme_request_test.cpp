@@ -40,7 +40,9 @@ TEST(LocalSchemeRequest, AddressesFindTheirSchemeAndAreRewrittenOnce) {
   for (const SchemeCase& c : cases) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(find_local_scheme(c.address, known), c.scheme);
-    if (c.scheme) EXPECT_EQ(rewrite_local_address(c.address, known[*c.scheme].name), c.rewritten);
+    if (c.scheme) {
+      EXPECT_EQ(rewrite_local_address(c.address, known[*c.scheme].name), c.rewritten);
+    }
   }
 }
 
