@@ -474,12 +474,12 @@ def compare(bench, contenders, pages, runs):
           f"load average {load_before:.2f} before, {load_after:.2f} after")
     for page in pages:
         print(f"\n{page} page ({page_weight(bench.pages, page) / 1024:.0f} KiB served)")
-        print(f"  {'contender':<28}{'load ms':>9}{'(min':>8}{'max)':>7}{'request':>9}{'PSS MiB':>9}"
+        print(f"  {'contender':<40}{'load ms':>9}{'(min':>8}{'max)':>7}{'request':>9}{'PSS MiB':>9}"
               f"{'USS':>7}{'distinct':>9}{'procs':>6}")
         for contender in contenders:
             samples = results[(contender.label, page)]
             loads = [s["load"] for s in samples]
-            print(f"  {contender.label:<28}{median(loads):9.0f}{min(loads):8.0f}{max(loads):7.0f}"
+            print(f"  {contender.label:<40}{median(loads):9.0f}{min(loads):8.0f}{max(loads):7.0f}"
                   f"{median([s['request'] for s in samples]):9.0f}"
                   f"{median([s['pss'] for s in samples]) / MIB:9.1f}{median([s['uss'] for s in samples]) / MIB:7.1f}"
                   f"{median([s['distinct'] for s in samples]) / MIB:9.1f}{median([s['processes'] for s in samples]):6.0f}")

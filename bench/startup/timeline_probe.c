@@ -83,6 +83,7 @@ void gtk_widget_show(GtkWidget* widget) {
     g_signal_connect(widget, "map-event", G_CALLBACK(on_map), NULL);
   }
   REAL(gtk_widget_show)(widget);
+  if (WEBKIT_IS_WEB_VIEW(widget)) mark("web view shown");
 }
 
 /* --- the web context and the web view --- */
@@ -144,6 +145,7 @@ void webkit_web_view_load_uri(WebKitWebView* view, const char* uri) {
   mark("load_uri");
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   REAL(webkit_web_view_load_uri)(view, uri);
+  mark("load_uri returned");
 }
 
 /* --- the engine's helper processes --- */
@@ -153,5 +155,8 @@ GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launcher, const g
   const char* base = strrchr(argv[0], '/');
   snprintf(event, sizeof event, "spawn %s", base ? base + 1 : argv[0]);
   mark(event);
-  return REAL(g_subprocess_launcher_spawnv)(launcher, argv, error);
+  GSubprocess* process = REAL(g_subprocess_launcher_spawnv)(launcher, argv, error);
+  snprintf(event, sizeof event, "spawned %s", base ? base + 1 : argv[0]);
+  mark(event);
+  return process;
 }
