@@ -502,7 +502,29 @@ def compare(bench, contenders, pages, runs):
         if foreign:
             print(f"  note: up to {foreign} other web-engine processes ran on the machine meanwhile; "
                   "they share library pages and lower the PSS figures (distinct pages do not depend on them)")
+    print_markdown(contenders, reference, pages, results)
     return results
+
+
+def print_markdown(contenders, reference, pages, results):
+    """The same medians once more as one Markdown table, for the README."""
+    head = "| contender |" + "".join(f" {p}: load ms | × | paired × | PSS MiB | × | distinct × |" for p in pages)
+    print("\n" + head)
+    print("|---|" + "---:|" * 6 * len(pages))
+    for contender in contenders:
+        row = f"| {contender.label} |"
+        for page in pages:
+            ours, ref = results[(contender.label, page)], results[(reference.label, page)]
+            load, pss = median([s["load"] for s in ours]), median([s["pss"] for s in ours])
+            row += f" {load:.0f} |"
+            if contender is reference:
+                row += f" 1 | 1 | {pss / MIB:.0f} | 1 | 1 |"
+                continue
+            paired = median([a["load"] / b["load"] for a, b in zip(ours, ref)])
+            distinct = median([s["distinct"] for s in ours]) / median([s["distinct"] for s in ref])
+            row += (f" {load / median([s['load'] for s in ref]):.2f} | {paired:.2f} | {pss / MIB:.0f} |"
+                    f" {pss / median([s['pss'] for s in ref]):.2f} | {distinct:.2f} |")
+        print(row)
 
 
 # ---------------------------------------------------------------------------------------------------
