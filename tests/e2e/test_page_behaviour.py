@@ -147,6 +147,10 @@ class DownloadTest(PageTestCase):
                 for name in os.listdir(folder):
                     with open(os.path.join(folder, name), "rb") as reader:
                         files[name] = reader.read()
+                # The engine writes into "<name>.wkdownload" and renames it once the transfer is
+                # finished: a folder that still holds one is not done yet.
+                if any(name.endswith(".wkdownload") for name in files):
+                    return None
                 done = [v for v in files.values() if v.endswith(b"download\n")]
                 return files if len(done) == 2 else None
 
