@@ -88,6 +88,16 @@ def window_title(xvfb, window):
     return xvfb.run("xprop", "-id", str(window), "-notype", "WM_NAME").strip()
 
 
+def assert_refused_then_close(test, shell, window, expected):
+    """Each report kind ended in a rejected promise with its text; the title stayed; closing exits 0."""
+    for kind, text in expected.items():
+        fields, _ = test.server.report(kind, timeout=30)
+        test.assertEqual((fields["outcome"], fields["error"]), ("rejected", text), kind)
+    test.assertEqual(window_title(test.xvfb, window), 'WM_NAME = "Talvenor"')
+    shell.close_window(window)
+    test.assertEqual(shell.wait(timeout=20), 0)
+
+
 class GamePageTest(DisplayTestCase):
     pages = {
         "/play/": ("text/html; charset=utf-8", GAME_PAGE, []),
@@ -106,12 +116,7 @@ class GamePageTest(DisplayTestCase):
             "unprefixed": "Command greet not allowed by ACL",
             "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
         }
-        for kind, text in expected.items():
-            fields, _ = self.server.report(kind, timeout=30)
-            self.assertEqual((fields["outcome"], fields["error"]), ("rejected", text), kind)
-        self.assertEqual(window_title(self.xvfb, window), 'WM_NAME = "Talvenor"')
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        assert_refused_then_close(self, shell, window, expected)
         self.assertEqual(shell.stderr(), b"")
 
     def test_a_forged_token_gets_no_answer(self):
@@ -147,12 +152,7 @@ class StartPageTest(DisplayTestCase):
             "unprefixed": "Command greet not found",
             "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
         }
-        for kind, text in expected.items():
-            fields, _ = self.server.report(kind, timeout=30)
-            self.assertEqual((fields["outcome"], fields["error"]), ("rejected", text), kind)
-        self.assertEqual(window_title(self.xvfb, window), 'WM_NAME = "Talvenor"')
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+        assert_refused_then_close(self, shell, window, expected)
 
 
 class DragRegionTest(DisplayTestCase):
