@@ -4,9 +4,12 @@ benchmark's exec of the second launch to its exit, beside trivial launches of th
 the same run, in alternating rounds. Printed: medians and ratios.
 
 Linux (build/linux): a first instance runs on a private Xvfb display with a private runtime folder;
-the baselines are a process that only starts and ends (handover-bare) and one linked to the shell's
-libraries that initialises GTK on the display and ends (handover-gtk-baseline). Goal: the second
-launch at most 3x the bare launch of the same kind.
+the second launch is what users start, the front program (bin/talvenor-desktop), which hands over
+without loading the toolkit; the baselines are a process that only starts and ends (handover-bare)
+and one linked to the shell's libraries that initialises GTK on the display and ends
+(handover-gtk-baseline). Goal: the second launch at most 3x the bare launch of the same kind. For
+comparison, the real program (lib/talvenor-desktop/talvenor-desktop) started directly as a second
+launch, which loads the toolkit before its guard hands over.
 
 Windows (--windows, build/windows, under Wine with the stand-in WebView2 runtime): a first instance
 runs in a private prefix; the baseline is a trivial GUI-subsystem .exe built with the same toolchain
@@ -25,6 +28,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LINUX_BIN = os.path.join(ROOT, "build/linux/bin")
+LINUX_PROGRAM = os.path.join(ROOT, "build/linux/lib/talvenor-desktop/talvenor-desktop")
 WINDOWS_BUILD = os.path.join(ROOT, "build/windows")
 IDENTIFIER = "com.vornhaldt.talvenor"
 
@@ -71,7 +75,7 @@ def linux(runs):
     program = os.path.join(LINUX_BIN, "talvenor-desktop")
     bare = os.path.join(LINUX_BIN, "handover-bare")
     gtk = os.path.join(LINUX_BIN, "handover-gtk-baseline")
-    for path in (program, bare, gtk):
+    for path in (program, LINUX_PROGRAM, bare, gtk):
         if not os.path.exists(path):
             raise SystemExit(f"{path} is missing: build the linux preset first")
     xvfb, display = start_xvfb()
@@ -88,13 +92,15 @@ def linux(runs):
     try:
         wait_for(os.path.join(runtime, IDENTIFIER + "-sic"), first, "listen")
         time.sleep(1)
-        samples = {"second launch": [], "bare launch": [], "GTK launch": []}
+        samples = {"second launch": [], "bare launch": [], "GTK launch": [], "real program direct": []}
         for _ in range(3):  # warm the file cache
             timed([program, "--warm-up"], env), timed([bare], env), timed([gtk], env)
+            timed([LINUX_PROGRAM, "--warm-up"], env)
         for _ in range(runs):
             samples["second launch"].append(timed([program, "--bench", "x"], env))
             samples["bare launch"].append(timed([bare], env))
             samples["GTK launch"].append(timed([gtk], env))
+            samples["real program direct"].append(timed([LINUX_PROGRAM, "--bench", "x"], env))
         if first.poll() is not None:
             raise SystemExit("the first instance ended during the benchmark")
         print("Linux: exec to exit")

@@ -1,5 +1,6 @@
 # Linux desktop integration: the desktop entry and the hicolor icons that `cmake --install` puts in
-# place, and the window icon compiled into the program. Call talvenor_linux_desktop(<target>).
+# place, and the window icon compiled into the program. Call talvenor_linux_desktop(<program target>
+# <front target>): the entry starts the front.
 include_guard(DIRECTORY)
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/config.cmake)
@@ -25,13 +26,11 @@ function(talvenor_embed_window_icon target)
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}" "${CMAKE_SOURCE_DIR}/platform/include")
 endfunction()
 
-function(talvenor_linux_desktop target)
+function(talvenor_linux_desktop target front)
   talvenor_embed_window_icon(${target})
 
-  install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-
-  # The entry runs the binary by name, found on PATH, so it names whatever file the target builds.
-  set(TALVENOR_DESKTOP_EXEC "$<TARGET_FILE_NAME:${target}>")
+  # The entry runs the front by name, found on PATH, so it names whatever file that target builds.
+  set(TALVENOR_DESKTOP_EXEC "$<TARGET_FILE_NAME:${front}>")
   set(configured "${CMAKE_CURRENT_BINARY_DIR}/${target}_desktop/${TALVENOR_IDENTIFIER}.desktop.in")
   set(entry "${CMAKE_CURRENT_BINARY_DIR}/${target}_desktop/${TALVENOR_IDENTIFIER}.desktop")
   configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/talvenor.desktop.in" "${configured}" @ONLY)

@@ -1,12 +1,13 @@
 # The Debian package talvenor_<version>_amd64.deb, made by CPack (`cpack --config
-# <build>/CPackConfig.cmake`, or scripts/package) from the install rules of desktop.cmake and what is
-# added here: the AppStream metadata, and the copyright file and changelog that Debian policy asks
-# of every package. Call talvenor_linux_package(<program target>) after talvenor_linux_desktop().
+# <build>/CPackConfig.cmake`, or scripts/package) from the install rules of front.cmake and
+# desktop.cmake and what is added here: the AppStream metadata, the copyright file and changelog that
+# Debian policy asks of every package, and lintian's override for the front program. Call
+# talvenor_linux_package(<program target> <front target>) after talvenor_linux_desktop().
 include_guard(DIRECTORY)
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/config.cmake)
 
-function(talvenor_linux_package target)
+function(talvenor_linux_package target front)
   string(TOLOWER "${TALVENOR_PRODUCT_NAME}" package)
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}_package")
 
@@ -41,6 +42,14 @@ function(talvenor_linux_package target)
   set(doc "${CMAKE_INSTALL_DATADIR}/doc/${package}")
   install(FILES "${work}/copyright" "${work}/changelog.gz" DESTINATION "${doc}")
 
+  # The front program is a static PIE, which lintian takes for a shared library without its
+  # dependencies; it links nothing on purpose (see front.cmake).
+  get_target_property(front_name ${front} OUTPUT_NAME)
+  file(WRITE "${work}/lintian-overrides"
+    "# ${CMAKE_INSTALL_BINDIR}/${front_name} is an executable linked statically as a PIE, not a library.\n"
+    "${package}: shared-library-lacks-prerequisites [usr/${CMAKE_INSTALL_BINDIR}/${front_name}]\n")
+  install(FILES "${work}/lintian-overrides" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME "${package}")
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME "${package}")
   set(CPACK_PACKAGE_VERSION "${TALVENOR_VERSION}")
@@ -55,7 +64,8 @@ function(talvenor_linux_package target)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALVENOR_HOMEPAGE}")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVENOR_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${TALVENOR_SUMMARY}\n${long_description}")
-  # Dependencies are what the binary links against, as dpkg-shlibdeps finds them.
+  # Dependencies are what the binaries link against, as dpkg-shlibdeps finds them (CPack runs it over
+  # every ELF file of the package: the front adds nothing).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Writes <build>/CPackConfig.cmake from the variables of this scope.

@@ -1,6 +1,7 @@
 #include "handover_client.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -46,6 +45,17 @@ std::optional<std::string> runtime_folder(const std::string& identifier) {
   return folder;
 }
 
+std::optional<InstancePaths> instance_paths(const std::string& identifier) {
+  const std::optional<std::string> folder = runtime_folder(identifier);
+  if (!folder) return std::nullopt;
+  const detail::SingleInstanceNames names = detail::single_instance_names(identifier);
+  return InstancePaths{*folder + "/" + names.lock, *folder + "/" + names.window_class};
+}
+
+FileDescriptor open_instance_lock(const std::string& path) {
+  return FileDescriptor(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
 std::optional<sockaddr_un> socket_address(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -65,10 +75,20 @@ std::string current_directory() {
   return utf8_lossy(buffer.data());
 }
 
-// The argument vector as the kernel holds it for this process.
+// The argument vector as the kernel holds it for this process. Read with plain system calls: the
+// launcher that shares this code links no stream library.
 std::vector<std::string> argument_vector() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  FileDescriptor file(open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+  if (file) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(file.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
   std::vector<std::string> arguments;
   std::size_t start = 0;
   while (start < bytes.size()) {

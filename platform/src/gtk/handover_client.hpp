@@ -24,6 +24,8 @@ class FileDescriptor {
   ~FileDescriptor() { reset(); }
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  // Gives up ownership: the descriptor stays open.
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
@@ -37,6 +39,22 @@ class FileDescriptor {
 // folder of this user's own under the temporary folder (<tmp>/<identifier>-<uid>), created 0700, which
 // must be a real folder owned by the user; nullopt when there is no such folder.
 std::optional<std::string> runtime_folder(const std::string& identifier);
+
+// The lock file and the socket of the instances of `identifier`, in its runtime folder; nullopt when
+// there is no runtime folder.
+struct InstancePaths {
+  std::string lock;
+  std::string socket;
+};
+std::optional<InstancePaths> instance_paths(const std::string& identifier);
+
+// Opens the lock file as every instance does: read-write, created 0600, never through a symbolic
+// link, closed on exec. Whoever holds an exclusive flock on it is the first instance.
+FileDescriptor open_instance_lock(const std::string& path);
+
+// A launcher that took the lock before starting the program leaves the descriptor open across the
+// exec and names it here, in decimal; the program takes it out of its environment at once.
+inline constexpr char instance_lock_fd_variable[] = "TALVENOR_INSTANCE_LOCK_FD";
 
 // The socket address of `path`; nullopt when the path is too long for one.
 std::optional<sockaddr_un> socket_address(const std::string& path);

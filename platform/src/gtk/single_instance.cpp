@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <optional>
@@ -23,6 +25,36 @@
 
 namespace platform::gtk {
 namespace {
+
+// The text of the launcher's variable, taken out of the environment before main runs, while the
+// process still has one thread: no process this one starts (the web engine's among them) sees it.
+const std::optional<std::string> handed_lock_text = [] {
+  const char* value = getenv(instance_lock_fd_variable);
+  if (value == nullptr) return std::optional<std::string>();
+  std::optional<std::string> text(value);
+  unsetenv(instance_lock_fd_variable);
+  return text;
+}();
+
+// The lock a launcher took for this process: accepted only when the variable names, in plain
+// decimal, an open descriptor other than `own` of the very file `own` has open, and the exclusive
+// lock on it is ours. It is then closed on exec again, so that a process we start cannot hold the lock
+// after we are gone. Anything else is left as it is: a descriptor we did not accept is not ours.
+FileDescriptor accept_handed_lock(int own) {
+  if (!handed_lock_text || handed_lock_text->empty()) return {};
+  const std::string& text = *handed_lock_text;
+  int fd = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || text.front() < '0' || text.front() > '9') return {};
+  if (fd == own) return {};
+  struct stat handed {};
+  struct stat expected {};
+  if (fstat(fd, &handed) != 0 || fstat(own, &expected) != 0) return {};
+  if (handed.st_dev != expected.st_dev || handed.st_ino != expected.st_ino) return {};
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return {};
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return FileDescriptor(fd);
+}
 
 // A peer has this long to send its whole message once connected.
 constexpr guint receive_time_limit_ms = 5000;
@@ -58,17 +90,18 @@ class SingleInstanceGuard final : public Plugin {
   std::string_view name() const override { return "single-instance"; }
 
   Status initialize(App& app) override {
-    const detail::SingleInstanceNames names = detail::single_instance_names(app.context().config.identifier);
-    const std::optional<std::string> folder = runtime_folder(app.context().config.identifier);
+    const std::string identifier = app.context().config.identifier;
+    const std::optional<InstancePaths> paths = instance_paths(identifier);
     // Without a folder of our own there is no safe place for the lock: run as a first instance.
-    if (!folder) return {};
-    const std::string lock_path = *folder + "/" + names.lock;
-    socket_path_ = *folder + "/" + names.window_class;
+    if (!paths) return {};
+    socket_path_ = paths->socket;
     const std::optional<sockaddr_un> address = socket_address(socket_path_);
 
-    FileDescriptor lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor lock = open_instance_lock(paths->lock);
     if (!lock) return {};
-    if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (FileDescriptor handed = accept_handed_lock(lock.get())) {
+      lock = std::move(handed);  // the launcher's lock is already ours
+    } else if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK) return {};  // a lock that cannot be taken for another reason: first instance
       if (address) hand_over(*address);
       else log::warning(detail::handover_window_not_found_warning());

@@ -1,0 +1,37 @@
+# The front program on Linux: what users start (bin/<name>, the desktop entry's Exec), built without the
+# toolkit, and the real program moved to lib/<name>/<name> beside it, where the front finds it in the
+# build tree and when installed. Call talvenor_linux_front(<front target> <program target>).
+include_guard(DIRECTORY)
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/config.cmake)
+
+# The real program's place under the prefix (and under the build folder).
+set(TALVENOR_PROGRAM_FROM_PREFIX "lib/${TALVENOR_PACKAGE_NAME}")
+
+function(talvenor_linux_front front program)
+  set_target_properties(${program} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${TALVENOR_PROGRAM_FROM_PREFIX}")
+  get_target_property(name ${program} OUTPUT_NAME)
+
+  # Only the pieces of the single-instance guard that need no display, compiled again here so that
+  # nothing of the backend's compile and link settings reaches the front.
+  set(platform_dir "${CMAKE_SOURCE_DIR}/platform")
+  add_executable(${front} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/front.cpp"
+    "${platform_dir}/src/common/launch_message.cpp"
+    "${platform_dir}/src/common/log.cpp"
+    "${platform_dir}/src/common/utf.cpp"
+    "${platform_dir}/src/gtk/handover_client.cpp")
+  target_include_directories(${front} PRIVATE
+    "${CMAKE_CURRENT_BINARY_DIR}/generated" "${platform_dir}/include" "${platform_dir}/src/common" "${platform_dir}/src/gtk")
+  target_compile_definitions(${front} PRIVATE
+    TALVENOR_PROGRAM_FROM_PREFIX="${TALVENOR_PROGRAM_FROM_PREFIX}/${name}" TALVENOR_PROGRAM_NAME="${name}")
+  set_target_properties(${front} PROPERTIES OUTPUT_NAME "${name}")
+  # Linked statically as a PIE: no dynamic loader runs before main, which is most of what a second
+  # launch costs (bench/handover: about 1.25x a bare dynamically linked C program, against 3x with
+  # libstdc++ loaded dynamically and 1.75x with only libc). A static non-PIE front measured some 20 to
+  # 60 microseconds faster still, not worth giving up address randomisation for.
+  target_link_options(${front} PRIVATE -static-pie)
+
+  install(TARGETS ${front} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(TARGETS ${program} RUNTIME DESTINATION "${TALVENOR_PROGRAM_FROM_PREFIX}")
+endfunction()
