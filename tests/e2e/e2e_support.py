@@ -198,7 +198,7 @@ class FixtureServer:
 class Shell:
     """One run of the real program on `xvfb`, with a private home, data folder and environment."""
 
-    def __init__(self, xvfb, home, game_url=None, extra_env=None, args=(), cwd=None, program=None):
+    def __init__(self, xvfb, home, game_url=None, extra_env=None, args=(), cwd=None, program=None, pass_fds=()):
         self.xvfb = xvfb
         self.stderr_path = os.path.join(home, "stderr.txt")
         env = {
@@ -236,7 +236,8 @@ class Shell:
         self._stderr = open(self.stderr_path, "wb")
         self.started = time.monotonic()
         self.process = subprocess.Popen([program or setting("TALVENOR_DESKTOP"), *args], env=env, cwd=cwd,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._stderr)
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._stderr,
+                                        pass_fds=pass_fds)
 
     def wait(self, timeout):
         try:
@@ -443,8 +444,8 @@ class DisplayTestCase(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="talvenor-e2e-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
 
-    def start(self, game_url=None, home=None, extra_env=None, args=(), cwd=None, program=None):
-        shell = Shell(self.xvfb, home or self.home, game_url, extra_env, args, cwd, program)
+    def start(self, game_url=None, home=None, extra_env=None, args=(), cwd=None, program=None, pass_fds=()):
+        shell = Shell(self.xvfb, home or self.home, game_url, extra_env, args, cwd, program, pass_fds)
         self.addCleanup(shell.stop)
         return shell
 

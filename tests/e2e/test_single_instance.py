@@ -7,10 +7,16 @@ The names are the application identifier with "-sim" (the lock file) and "-sic" 
 message is the kind 1543 and the payload's length as 32-bit little-endian numbers, then the payload:
 the working directory and, for each argument, a 0x00 byte and the argument. The running instance
 answers one byte 1 once the launch has been handled.
+
+Launches go through the front program (TALVENOR_DESKTOP, bin/), which hands over without loading the
+toolkit, or takes the lock and starts the real program (TALVENOR_DESKTOP_PROGRAM, lib/) with the lock's
+descriptor named in TALVENOR_INSTANCE_LOCK_FD; the real program started directly keeps the whole guard.
 """
 
 import fcntl
 import os
+import re
+import shutil
 import socket
 import stat
 import struct
@@ -18,15 +24,41 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, setting, wait_until
+from e2e_support import DisplayTestCase, process_stat, setting, wait_until
 
 PAGE = b"<!doctype html><title>game</title><body style='background:#1d3557'>game</body>"
 LAUNCH_KIND = 1543
 SEARCH_SECONDS = 40 * 0.025
+LOCK_VARIABLE = "TALVENOR_INSTANCE_LOCK_FD"
+# What the front may link: the C and C++ runtimes, nothing of the toolkit.
+RUNTIMES = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1"}
 
 
 def frame(payload, kind=LAUNCH_KIND, length=None):
     return struct.pack("<II", kind, len(payload) if length is None else length) + payload
+
+
+def process_name(pid):
+    stat = process_stat(pid)
+    return stat[0] if stat else None
+
+
+def needed_libraries(path):
+    dynamic = subprocess.run(["readelf", "-d", "-W", path], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", dynamic)
+
+
+def executable(pid):
+    try:
+        return os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return None
+
+
+def close_on_exec(pid, fd):
+    with open(f"/proc/{pid}/fdinfo/{fd}") as info:
+        flags = next(line for line in info if line.startswith("flags:")).split()[1]
+    return bool(int(flags, 8) & os.O_CLOEXEC)
 
 
 class SingleInstanceTest(DisplayTestCase):
@@ -46,6 +78,17 @@ class SingleInstanceTest(DisplayTestCase):
 
     def launch(self, **kwargs):
         return self.start(self.server.origin + "/play/", **kwargs)
+
+    def descriptors_of(self, pid, path):
+        """The descriptors of process `pid` open on `path`."""
+        found = []
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
+                    found.append(int(fd))
+            except OSError:
+                pass
+        return found
 
     def first_instance(self, **kwargs):
         shell = self.launch(**kwargs)
@@ -221,6 +264,104 @@ class SingleInstanceTest(DisplayTestCase):
         self.assertEqual((info.st_mode & 0o777, info.st_uid), (0o700, os.getuid()))
         self.second_launch_exits_0(extra_env=environment)
         self.assertIsNone(first.process.poll())
+
+    # --- the front program ---------------------------------------------------------------------------
+
+    def test_the_front_links_no_toolkit(self):
+        self.assertLessEqual(set(needed_libraries(setting("TALVENOR_DESKTOP"))), RUNTIMES)
+        self.assertIn("libgtk-3.so.0", needed_libraries(setting("TALVENOR_DESKTOP_PROGRAM")), "the program it starts does")
+
+    def test_a_second_launch_through_the_front_needs_no_display(self):
+        first, window = self.first_instance()
+        cover = self.cover()
+        self.assertEqual(int(self.xvfb.run("xdotool", "getwindowfocus")), cover)
+        self.assertLess(self.second_launch_exits_0(extra_env={"DISPLAY": None}), SEARCH_SECONDS, "handed over")
+        self.assertEqual(int(self.xvfb.run("xdotool", "getwindowfocus")), window)
+        # The program itself opens the display before its guard runs.
+        direct = self.launch(program=setting("TALVENOR_DESKTOP_PROGRAM"), extra_env={"DISPLAY": None})
+        self.assertEqual(direct.wait(20), 101, direct.stderr())
+
+    def test_launches_through_the_front_and_of_the_program_itself_hand_over_to_each_other(self):
+        front, program = setting("TALVENOR_DESKTOP"), setting("TALVENOR_DESKTOP_PROGRAM")
+        for first_program, second_program in ((program, front), (front, program)):
+            with self.subTest(first=os.path.basename(os.path.dirname(first_program)),
+                              second=os.path.basename(os.path.dirname(second_program))):
+                first, window = self.first_instance(program=first_program)
+                cover = self.cover()
+                self.assertEqual(int(self.xvfb.run("xdotool", "getwindowfocus")), cover)
+                self.assertLess(self.second_launch_exits_0(program=second_program), SEARCH_SECONDS, "handed over")
+                self.assertEqual(int(self.xvfb.run("xdotool", "getwindowfocus")), window)
+                first.stop()
+
+    def test_the_lock_passes_from_the_front_to_the_program_without_a_gap_and_to_no_engine_process(self):
+        program = os.path.realpath(setting("TALVENOR_DESKTOP_PROGRAM"))
+        for _ in range(3):
+            shell = self.launch()
+            self.assertTrue(wait_until(lambda: executable(shell.process.pid) == program, 10, interval=0.0005),
+                            "the front did not start the program")
+            # The program is still being loaded, long before its guard runs: the lock is held all the same.
+            with open(self.lock_path(), "a") as probe:
+                with self.assertRaises(BlockingIOError, msg="the lock was free after the front's exec"):
+                    fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            if not os.path.exists(self.socket_path()):
+                break
+            shell.stop()  # the guard had run already: this look proved nothing, look again
+            os.unlink(self.socket_path())
+        else:
+            self.fail("the program's guard always ran before the lock could be looked at")
+        shell.find_window()
+        pid = shell.process.pid
+        held = self.descriptors_of(pid, self.lock_path())
+        self.assertEqual(len(held), 1, f"the program keeps one descriptor of the lock: {held}")
+        self.assertTrue(close_on_exec(pid, held[0]), "the lock is closed on exec again")
+        def engine_processes():
+            found = [child for child, _ in shell.descendants()]
+            return found if any(process_name(child) == "WebKitWebProces" for child in found) else None
+        engine = wait_until(engine_processes, 30)
+        self.assertTrue(engine, "no web process started")
+        for child in engine:
+            with open(f"/proc/{child}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+            self.assertFalse([v for v in environment if v.startswith(LOCK_VARIABLE.encode() + b"=")], process_name(child))
+            self.assertEqual(self.descriptors_of(child, self.lock_path()), [], process_name(child))
+
+    def test_the_program_ignores_a_forged_lock_variable_and_takes_the_lock_itself(self):
+        other = open(os.path.join(self.home, "another file"), "w")
+        self.addCleanup(other.close)
+        cases = {
+            "a descriptor of another file": (str(other.fileno()), (other.fileno(),)),
+            "a descriptor that is not open": ("250", ()),
+            "not a number": ("3x", ()),
+            "a negative number": ("-1", ()),
+        }
+        for name, (value, descriptors) in cases.items():
+            with self.subTest(name):
+                first, _ = self.first_instance(program=setting("TALVENOR_DESKTOP_PROGRAM"),
+                                               extra_env={LOCK_VARIABLE: value}, pass_fds=descriptors)
+                try:
+                    self.assertEqual(len(self.descriptors_of(first.process.pid, self.lock_path())), 1, "its own lock")
+                    for fd in descriptors:
+                        self.assertEqual(os.readlink(f"/proc/{first.process.pid}/fd/{fd}"), other.name, "left open")
+                    self.assertLess(self.second_launch_exits_0(), SEARCH_SECONDS, "the following launch handed over")
+                finally:
+                    first.stop()
+
+    def test_without_any_runtime_folder_the_front_starts_the_program_as_a_first_instance(self):
+        not_a_folder = os.path.join(self.home, "not a folder")
+        open(not_a_folder, "w").close()
+        shell = self.launch(extra_env={"XDG_RUNTIME_DIR": None, "TMPDIR": not_a_folder})
+        shell.find_window()
+        self.assertEqual(executable(shell.process.pid), os.path.realpath(setting("TALVENOR_DESKTOP_PROGRAM")))
+
+    def test_a_front_without_its_program_says_so_and_exits_127(self):
+        moved = os.path.join(self.home, "moved")
+        os.makedirs(os.path.join(moved, "bin"))
+        front = os.path.join(moved, "bin", "talvenor-desktop")
+        shutil.copy(setting("TALVENOR_DESKTOP"), front)
+        shell = self.launch(program=front)
+        self.assertEqual(shell.wait(10), 127)
+        missing = os.path.join(moved, "lib", "talvenor-desktop", "talvenor-desktop")
+        self.assertEqual(shell.stderr().decode(), f"{front}: cannot start {missing}: No such file or directory\n")
 
     # --- peers that misbehave ----------------------------------------------------------------------
 
