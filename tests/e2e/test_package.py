@@ -17,7 +17,11 @@ import xml.etree.ElementTree as ElementTree
 from e2e_support import DisplayTestCase, setting
 
 PACKAGE_FILE = "talvenor_0.1.0_amd64.deb"
-PROGRAM = "usr/bin/talvenor-desktop"
+# What users start, and the real program it starts in its place.
+FRONT = "usr/bin/talvenor-desktop"
+PROGRAM = "usr/lib/talvenor-desktop/talvenor-desktop"
+# Lintian takes the front, a static PIE, for a library without dependencies; the package says why not.
+LINTIAN_OVERRIDES = "usr/share/lintian/overrides/talvenor"
 DESKTOP_ENTRY = "usr/share/applications/com.vornhaldt.talvenor.desktop"
 METAINFO = "usr/share/metainfo/com.vornhaldt.talvenor.metainfo.xml"
 ICONS = {
@@ -64,7 +68,7 @@ class DebianPackageTest(DisplayTestCase):
             shutil.rmtree(cls.root, ignore_errors=True)
             raise AssertionError(f"dpkg-deb -x failed: {unpacked.stderr}")
         # The display tests run the program from the unpacked package.
-        os.environ["TALVENOR_DESKTOP"] = os.path.join(cls.root, PROGRAM)
+        os.environ["TALVENOR_DESKTOP"] = os.path.join(cls.root, FRONT)
         try:
             super().setUpClass()
         except BaseException:
@@ -86,7 +90,7 @@ class DebianPackageTest(DisplayTestCase):
 
     # --- contents ----------------------------------------------------------------------------------
 
-    def test_files_are_the_program_desktop_entry_icons_and_metainfo(self):
+    def test_files_are_the_programs_desktop_entry_icons_metainfo_and_lintian_overrides(self):
         listing = run("dpkg-deb", "-c", self.deb)
         self.assertEqual(listing.returncode, 0, listing.stderr)
         files = {}
@@ -94,20 +98,22 @@ class DebianPackageTest(DisplayTestCase):
             mode, owner, _size, _date, _time, path = line.split(None, 5)
             if not mode.startswith("d"):
                 files[path.removeprefix("./")] = (mode, owner)
-        expected = {PROGRAM: "-rwxr-xr-x", DESKTOP_ENTRY: "-rw-r--r--", METAINFO: "-rw-r--r--",
+        expected = {FRONT: "-rwxr-xr-x", PROGRAM: "-rwxr-xr-x", DESKTOP_ENTRY: "-rw-r--r--", METAINFO: "-rw-r--r--",
+                    LINTIAN_OVERRIDES: "-rw-r--r--",
                     **{icon: "-rw-r--r--" for icon in ICONS}, **{doc: "-rw-r--r--" for doc in POLICY_FILES}}
         self.assertEqual(set(files), set(expected))
         for path, mode in expected.items():
             self.assertEqual(files[path], (mode, "root/root"), path)
 
-    def test_program_is_a_stripped_x86_64_executable(self):
-        with open(self.unpacked(PROGRAM), "rb") as f:
-            header = f.read(64)
-        self.assertEqual(header[:4], b"\x7fELF")
-        self.assertEqual(struct.unpack_from("<H", header, 18)[0], 62, "EM_X86_64")
-        sections = re.findall(r"\]\s+(\S+)", run("readelf", "-S", "-W", self.unpacked(PROGRAM)).stdout)
-        self.assertIn(".text", sections)
-        self.assertFalse({".symtab", ".debug_info"} & set(sections), f"not stripped: {sections}")
+    def test_programs_are_stripped_x86_64_executables(self):
+        for path in (FRONT, PROGRAM):
+            with open(self.unpacked(path), "rb") as f:
+                header = f.read(64)
+            self.assertEqual(header[:4], b"\x7fELF", path)
+            self.assertEqual(struct.unpack_from("<H", header, 18)[0], 62, f"{path}: EM_X86_64")
+            sections = re.findall(r"\]\s+(\S+)", run("readelf", "-S", "-W", self.unpacked(path)).stdout)
+            self.assertIn(".text", sections, path)
+            self.assertFalse({".symtab", ".debug_info"} & set(sections), f"{path} not stripped: {sections}")
 
     def test_icons_are_pngs_of_their_folder_size(self):
         for path, size in ICONS.items():
@@ -127,12 +133,12 @@ class DebianPackageTest(DisplayTestCase):
         self.assertEqual(self.field("Section"), "web")
         self.assertEqual(self.field("Priority"), "optional")
 
-    def test_dependencies_are_those_dpkg_shlibdeps_computes_for_the_program(self):
+    def test_dependencies_are_those_dpkg_shlibdeps_computes_for_both_programs(self):
         work = tempfile.mkdtemp(prefix="talvenor-shlibdeps-")
         self.addCleanup(shutil.rmtree, work, ignore_errors=True)
         os.mkdir(os.path.join(work, "debian"))
         open(os.path.join(work, "debian", "control"), "w").close()
-        computed = run("dpkg-shlibdeps", "-O", self.unpacked(PROGRAM), cwd=work)
+        computed = run("dpkg-shlibdeps", "-O", self.unpacked(FRONT), self.unpacked(PROGRAM), cwd=work)
         self.assertEqual(computed.returncode, 0, computed.stderr)
         match = re.search(r"^shlibs:Depends=(.*)$", computed.stdout, re.MULTILINE)
         self.assertIsNotNone(match, computed.stdout)
@@ -153,6 +159,9 @@ class DebianPackageTest(DisplayTestCase):
         self.assertEqual(errors, [], result.stdout)
         self.assertIn(result.returncode, (0, 2), result.stdout + result.stderr)
         self.assertNotIn("E:", result.stderr)
+        # Of the front, only the missing manual page is said (the program has none either).
+        front = [line for line in result.stdout.splitlines() if f"[{FRONT}]" in line and "no-manual-page" not in line]
+        self.assertEqual(front, [], result.stdout)
 
     def test_appstream_metainfo_validates_and_describes_the_application(self):
         result = run("appstreamcli", "validate", "--no-net", "--pedantic", self.unpacked(METAINFO))
@@ -174,21 +183,23 @@ class DebianPackageTest(DisplayTestCase):
             entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
         self.assertEqual(entry["Type"], "Application")
         self.assertEqual(entry["Name"], "Talvenor")
-        self.assertEqual(entry["Exec"], os.path.basename(PROGRAM))
+        self.assertEqual(entry["Exec"], os.path.basename(FRONT))
         self.assertEqual(entry["Icon"], "com.vornhaldt.talvenor")
 
     # --- the unpacked program ----------------------------------------------------------------------
 
-    def test_unpacked_program_runs_and_shows_the_window(self):
+    def test_unpacked_front_starts_the_program_beside_it_which_shows_the_window(self):
         shell = self.start(self.server.origin + "/play/")
-        self.assertEqual(os.readlink(f"/proc/{shell.process.pid}/exe"), self.unpacked(PROGRAM))
         window = shell.find_window()
+        # The front found the program relative to itself, not under /usr, and left argv[0] as it was.
+        self.assertEqual(os.readlink(f"/proc/{shell.process.pid}/exe"), self.unpacked(PROGRAM))
+        with open(f"/proc/{shell.process.pid}/cmdline", "rb") as f:
+            self.assertEqual(f.read().split(b"\0")[0], self.unpacked(FRONT).encode())
         self.server.report("loaded", timeout=30)
         self.assertEqual(self.xvfb.run("xprop", "-id", str(window), "-notype", "WM_NAME").strip(),
                          'WM_NAME = "Talvenor"')
         shell.close_window(window)
         self.assertEqual(shell.wait(30), 0, shell.stderr().decode(errors="replace"))
-
 
 if __name__ == "__main__":
     unittest.main()
