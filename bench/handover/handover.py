@@ -9,7 +9,9 @@ without loading the toolkit; the baselines are a process that only starts and en
 and one linked to the shell's libraries that initialises GTK on the display and ends
 (handover-gtk-baseline). Goal: the second launch at most 3x the bare launch of the same kind. For
 comparison, the real program (lib/talvenor-desktop/talvenor-desktop) started directly as a second
-launch, which loads the toolkit before its guard hands over.
+launch, which loads the toolkit before its guard hands over; and what the front adds to a first
+launch: a copy of the front with handover-bare in the real program's place, while no instance runs,
+takes the lock and starts it.
 
 Windows (--windows, build/windows, under Wine with the stand-in WebView2 runtime): a first instance
 runs in a private prefix; the baseline is a trivial GUI-subsystem .exe built with the same toolchain
@@ -61,13 +63,14 @@ def wait_for(path, process, what, timeout=60):
         time.sleep(0.05)
 
 
-def report(rows, runs):
-    """rows: [(label, samples)], the first being the second launch."""
+def report(rows, runs, compared=None):
+    """rows: [(label, samples)], the first being the second launch, which is compared with the next
+    `compared` rows (all by default)."""
     width = max(len(label) for label, _ in rows)
     for label, samples in rows:
         print(f"{label:<{width}}  median {statistics.median(samples):8.2f} ms   min {min(samples):8.2f} ms   ({runs} runs)")
     launch = statistics.median(rows[0][1])
-    for label, samples in rows[1:]:
+    for label, samples in rows[1:1 + (compared or len(rows))]:
         print(f"second launch / {label}: {launch / statistics.median(samples):.2f}x")
 
 
@@ -92,19 +95,37 @@ def linux(runs):
     try:
         wait_for(os.path.join(runtime, IDENTIFIER + "-sic"), first, "listen")
         time.sleep(1)
-        samples = {"second launch": [], "bare launch": [], "GTK launch": [], "real program direct": []}
+        # The front's own share of a first launch: it takes the lock and starts handover-bare instead.
+        alone = os.path.join(home, "alone")
+        for folder in ("bin", "lib/talvenor-desktop", "runtime"):
+            os.makedirs(os.path.join(alone, folder), mode=0o700)
+        front_copy = os.path.join(alone, "bin/talvenor-desktop")
+        shutil.copy(program, front_copy)
+        shutil.copy(bare, os.path.join(alone, "lib/talvenor-desktop/talvenor-desktop"))
+        alone_env = dict(env, XDG_RUNTIME_DIR=os.path.join(alone, "runtime"))
+        launches = {
+            "second launch (front)": ([program, "--bench", "x"], env),
+            "bare launch": ([bare], env),
+            "GTK launch": ([gtk], env),
+            "second launch of the program itself": ([LINUX_PROGRAM, "--bench", "x"], env),
+            "first launch: front + bare": ([front_copy, "--bench", "x"], alone_env),
+        }
+        samples = {label: [] for label in launches}
         for _ in range(3):  # warm the file cache
-            timed([program, "--warm-up"], env), timed([bare], env), timed([gtk], env)
-            timed([LINUX_PROGRAM, "--warm-up"], env)
+            for command, launch_env in launches.values():
+                timed(command, launch_env)
         for _ in range(runs):
-            samples["second launch"].append(timed([program, "--bench", "x"], env))
-            samples["bare launch"].append(timed([bare], env))
-            samples["GTK launch"].append(timed([gtk], env))
-            samples["real program direct"].append(timed([LINUX_PROGRAM, "--bench", "x"], env))
+            for label, (command, launch_env) in launches.items():
+                samples[label].append(timed(command, launch_env))
         if first.poll() is not None:
             raise SystemExit("the first instance ended during the benchmark")
         print("Linux: exec to exit")
-        report(list(samples.items()), runs)
+        report(list(samples.items()), runs, compared=2)
+        median = {label: statistics.median(values) for label, values in samples.items()}
+        print(f"second launch of the program itself / bare launch: "
+              f"{median['second launch of the program itself'] / median['bare launch']:.2f}x")
+        print(f"what the front adds to a first launch: {median['first launch: front + bare'] - median['bare launch']:.2f} ms "
+              "(front + bare minus bare)")
     finally:
         first.kill()
         first.wait()
