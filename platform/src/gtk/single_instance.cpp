@@ -43,10 +43,10 @@ const std::optional<std::string> handed_lock_text = [] {
 FileDescriptor accept_handed_lock(int own) {
   if (!handed_lock_text || handed_lock_text->empty()) return {};
   const std::string& text = *handed_lock_text;
-  int fd = 0;
+  if (text.front() < '0' || text.front() > '9') return {};  // no sign, no space
+  int fd = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-  if (error != std::errc() || end != text.data() + text.size() || text.front() < '0' || text.front() > '9') return {};
-  if (fd == own) return {};
+  if (error != std::errc() || end != text.data() + text.size() || fd == own) return {};
   struct stat handed {};
   struct stat expected {};
   if (fstat(fd, &handed) != 0 || fstat(own, &expected) != 0) return {};
@@ -90,8 +90,7 @@ class SingleInstanceGuard final : public Plugin {
   std::string_view name() const override { return "single-instance"; }
 
   Status initialize(App& app) override {
-    const std::string identifier = app.context().config.identifier;
-    const std::optional<InstancePaths> paths = instance_paths(identifier);
+    const std::optional<InstancePaths> paths = instance_paths(app.context().config.identifier);
     // Without a folder of our own there is no safe place for the lock: run as a first instance.
     if (!paths) return {};
     socket_path_ = paths->socket;
