@@ -86,11 +86,6 @@ void prepare_environment(const MachineFacts& facts) {
     // Nothing in this process draws with GL then, and opening the display no longer loads Mesa's
     // software rasteriser (with LLVM) only to list the GL visuals.
     setenv("GDK_GL", "disable", keep_the_users);
-    // The engine looks for the GPU's render node by opening an EGL display in this process, which
-    // loads Mesa's software rasteriser and LLVM (some 40 MiB resident) only to find that there is
-    // none. Naming a node that is no GPU answers the question up front; the web process, which
-    // opens its own display for WebGL, then goes without GBM buffers, as it does without a GPU.
-    setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", keep_the_users);
   }
 }
 

@@ -111,7 +111,6 @@ class Environment : public testing::Test {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
     unsetenv("GDK_GL");
-    unsetenv("WEBKIT_WEB_RENDER_DEVICE_FILE");
   }
   static std::optional<std::string> get(const char* name) {
     const char* value = std::getenv(name);
@@ -131,14 +130,12 @@ TEST_F(Environment, WithASessionBusAndAGpuNothingChanges) {
   EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), std::nullopt);
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), std::nullopt);
   EXPECT_EQ(get("GDK_GL"), std::nullopt);
-  EXPECT_EQ(get("WEBKIT_WEB_RENDER_DEVICE_FILE"), std::nullopt);
 }
 
 TEST_F(Environment, WithoutAGpuFramesAreShownWithoutGl) {
   prepare_environment(MachineFacts{.gpu = false, .session_bus = true});
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
   EXPECT_EQ(get("GDK_GL"), "disable");
-  EXPECT_EQ(get("WEBKIT_WEB_RENDER_DEVICE_FILE"), "/dev/null");
   EXPECT_EQ(get("NO_AT_BRIDGE"), std::nullopt);
 }
 
@@ -147,13 +144,11 @@ TEST_F(Environment, TheUsersOwnSettingsStay) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
   setenv("GDK_GL", "", 1);
-  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD129", 1);
   prepare_environment(MachineFacts{.gpu = false, .session_bus = false});
   EXPECT_EQ(get("NO_AT_BRIDGE"), "0");
   EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), "");
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   EXPECT_EQ(get("GDK_GL"), "");
-  EXPECT_EQ(get("WEBKIT_WEB_RENDER_DEVICE_FILE"), "/dev/dri/renderD129");
 }
 
 }  // namespace
