@@ -118,6 +118,11 @@ class RenderingWithoutAGpuTest(DisplayTestCase):
                      for pid, name in tree.items()}
         self.assertEqual({k: n for k, n in emulating.items() if n}, {},
                          "processes drawing or showing the page through an emulated GPU")
+        # Nor does the program load a GL driver only to learn that there is no GPU.
+        with open(f"/proc/{shell.process.pid}/maps") as maps:
+            drivers = sorted({line.split()[-1] for line in maps
+                              if "/dri/" in line or "libLLVM" in line or "libEGL_mesa" in line})
+        self.assertEqual(drivers, [], "GL drivers loaded by the program itself")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
         self.assertEqual(shell.stderr(), b"")

@@ -1,6 +1,7 @@
-// Reads the machine's GPU device nodes and D-Bus session, and sets the process environment from them.
+// Reads the machine's GPU device nodes and D-Bus session, and prepares the process environment from them.
 #include "machine.hpp"
 
+#include <EGL/egl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,21 @@ bool session_bus(const MachineView& view) {
   return view.has_program ? view.has_program("dbus-launch") : on_path("dbus-launch");
 }
 
+bool set_to(const char* name, std::string_view value) {
+  const char* current = std::getenv(name);
+  return current != nullptr && current == value;
+}
+
+// The EGL loader reads its list of drivers once, at its first use in a process. Made to read an empty
+// list, this process has no EGL driver from then on; the variable is gone again before any process is
+// started, so the engine's helper processes load their drivers as before.
+void hide_egl_drivers_from_this_process() {
+  constexpr const char* driver_files = "__EGL_VENDOR_LIBRARY_FILENAMES";
+  setenv(driver_files, "/dev/null", 1);
+  (void)eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  unsetenv(driver_files);
+}
+
 }  // namespace
 
 MachineFacts read_machine(const MachineView& view) {
@@ -86,6 +102,16 @@ void prepare_environment(const MachineFacts& facts) {
     // Nothing in this process draws with GL then, and opening the display no longer loads Mesa's
     // software rasteriser (with LLVM) only to list the GL visuals.
     setenv("GDK_GL", "disable", keep_the_users);
+    // While it starts the web process, the engine opens an EGL display in this process only to ask it
+    // for the GPU's render node, which loads Mesa's software rasteriser and LLVM (some 40 MiB resident)
+    // to learn that there is none. With both of the above in force nothing here draws with GL, so this
+    // process goes without EGL drivers, and the question fails at once with the same answer. The web
+    // process, which needs its own display (WebGL), is not touched; nor is an EGL choice of the user's.
+    const bool users_egl_choice =
+        std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES") != nullptr || std::getenv("__EGL_VENDOR_LIBRARY_DIRS") != nullptr;
+    if (set_to("WEBKIT_DISABLE_DMABUF_RENDERER", "1") && set_to("GDK_GL", "disable") && !users_egl_choice) {
+      hide_egl_drivers_from_this_process();
+    }
   }
 }
 

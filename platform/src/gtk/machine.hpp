@@ -30,9 +30,10 @@ MachineFacts read_machine(const MachineView& view = {});
 // The facts of this machine, read on first use.
 const MachineFacts& machine();
 
-// The environment that GTK and the engine's helper processes start with on this machine; applied
-// before GTK is initialised. A setting the user's environment already makes is left alone. (The web
-// views' settings take the GPU fact too, see native_window.cpp.)
+// The environment that GTK and the engine's helper processes start with on this machine, and, without
+// a GPU, this process's EGL drivers kept out; applied before GTK is initialised. A setting the user's
+// environment already makes is left alone. (The web views' settings take the GPU fact too, see
+// native_window.cpp.)
 void prepare_environment(const MachineFacts& facts);
 
 }  // namespace platform::gtk

@@ -3,7 +3,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 # GLOBAL: the imported target travels with the static library into every consumer's folder.
-pkg_check_modules(PLATFORM_GTK REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2gtk-4.1)
+pkg_check_modules(PLATFORM_GTK REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2gtk-4.1 egl)
 
 set(PLATFORM_BACKEND_SOURCES
   src/gtk/backend.cpp

@@ -111,6 +111,7 @@ class Environment : public testing::Test {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
     unsetenv("GDK_GL");
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
   }
   static std::optional<std::string> get(const char* name) {
     const char* value = std::getenv(name);
@@ -136,6 +137,8 @@ TEST_F(Environment, WithoutAGpuFramesAreShownWithoutGl) {
   prepare_environment(MachineFacts{.gpu = false, .session_bus = true});
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
   EXPECT_EQ(get("GDK_GL"), "disable");
+  // The engine's processes, started later, must find their EGL drivers as before.
+  EXPECT_EQ(get("__EGL_VENDOR_LIBRARY_FILENAMES"), std::nullopt);
   EXPECT_EQ(get("NO_AT_BRIDGE"), std::nullopt);
 }
 
@@ -144,11 +147,13 @@ TEST_F(Environment, TheUsersOwnSettingsStay) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
   setenv("GDK_GL", "", 1);
+  setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 1);
   prepare_environment(MachineFacts{.gpu = false, .session_bus = false});
   EXPECT_EQ(get("NO_AT_BRIDGE"), "0");
   EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), "");
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   EXPECT_EQ(get("GDK_GL"), "");
+  EXPECT_EQ(get("__EGL_VENDOR_LIBRARY_FILENAMES"), "/usr/share/glvnd/egl_vendor.d/50_mesa.json");
 }
 
 }  // namespace
