@@ -54,12 +54,14 @@ bool claim_or_hand_over() {
   if (!lock) return true;
   if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return true;  // the program runs as a first instance, as it would
-    if (const std::optional<sockaddr_un> address = socket_address(paths->socket)) {
-      hand_over(*address);
-    } else {
+    const std::optional<sockaddr_un> address = socket_address(paths->socket);
+    if (!address) {
       platform::log::warning(platform::detail::handover_window_not_found_warning());
+      return false;
     }
-    return false;
+    // The running instance may be ending: then the lock comes free during the search, and this
+    // launch starts the program in its place.
+    if (!hand_over(*address, lock.get())) return false;
   }
   // Kept open across the exec, and named; without both the program takes the lock anew.
   if (fcntl(lock.get(), F_SETFD, 0) == 0 &&

@@ -202,6 +202,36 @@ class SingleInstanceTest(DisplayTestCase):
         self.assertLess(elapsed, SEARCH_SECONDS + 3)
         self.assertEqual(self.maps_seen(watcher), [])
 
+    def test_a_lock_let_go_during_the_search_makes_the_launch_the_next_instance(self):
+        for name, program in (("front", setting("TALVENOR_DESKTOP")), ("program", setting("TALVENOR_DESKTOP_PROGRAM"))):
+            with self.subTest(launch=name):
+                # An instance that is ending: it listens no more and holds the lock a little longer.
+                lock = open(self.lock_path(), "w")
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                launch = self.launch(program=program)
+                time.sleep(SEARCH_SECONDS / 3)
+                self.assertIsNone(launch.process.poll(), "the launch searches while the lock is held")
+                lock.close()
+                window = launch.find_window()
+                self.assertTrue(wait_until(lambda: os.path.exists(self.socket_path()), 10), "the next instance listens")
+                self.assertLess(self.second_launch_exits_0(), SEARCH_SECONDS, "and answers the launch after it")
+                launch.close_window(window)
+                self.assertEqual(launch.wait(20), 0)
+                self.assertEqual(launch.stderr(), b"")
+
+    def test_a_launch_while_the_instance_ends_becomes_the_next_instance(self):
+        first, window = self.first_instance()
+        first.close_window(window)
+        # Once the window is gone the program ends; it holds the lock while the engine writes what the
+        # page stored, but it must not take launches it can no longer show.
+        self.assertTrue(wait_until(lambda: not self.xvfb.run("xdotool", "search", "--name", "^Talvenor$",
+                                                             check=False).split(), 10), "the window stays")
+        following = self.launch()
+        self.assertEqual(first.wait(20), 0)
+        following.find_window()
+        self.assertIsNone(following.process.poll())
+        self.assertTrue(wait_until(lambda: os.path.exists(self.socket_path()), 10))
+
     # --- re-activation -----------------------------------------------------------------------------
 
     def test_a_window_behind_another_comes_to_the_front(self):

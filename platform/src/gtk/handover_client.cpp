@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -146,7 +147,7 @@ bool send_and_wait(int fd, const std::string& frame, int timeout_ms) {
 
 }  // namespace
 
-void hand_over(const sockaddr_un& address) {
+bool hand_over(const sockaddr_un& address, int lock) {
   FileDescriptor connection;
   for (int attempt = 0; attempt < detail::handover_search_attempts; ++attempt) {
     FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -154,17 +155,19 @@ void hand_over(const sockaddr_un& address) {
       connection = std::move(fd);
       break;
     }
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(detail::handover_search_pause_ms));
   }
   if (!connection) {
     log::warning(detail::handover_window_not_found_warning());
-    return;
+    return false;
   }
   const std::vector<std::string> arguments = argument_vector();
   const std::string frame = detail::encode_launch_frame(detail::encode_launch_payload(current_directory(), arguments));
   if (!send_and_wait(connection.get(), frame, detail::handover_send_timeout_ms)) {
     log::warning(detail::handover_send_failed_warning(detail::handover_send_timeout_ms, static_cast<unsigned long>(errno)));
   }
+  return false;
 }
 
 

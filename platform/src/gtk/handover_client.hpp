@@ -61,7 +61,10 @@ std::optional<sockaddr_un> socket_address(const std::string& path);
 
 // A second launch: up to 40 connection attempts 25 ms apart, then the launch message with this
 // process's working directory and arguments, and up to 10000 ms for the answer. A failure is one of
-// the two warnings of the logging facility; the launch is then dropped.
-void hand_over(const sockaddr_un& address);
+// the two warnings of the logging facility; the launch is then dropped. Between the attempts the
+// instance lock (`lock`, when it is open) is tried again: an instance that is ending stops listening
+// before it lets the lock go, and the launch that gets the lock then is the next instance. True in that
+// case, with `lock` held and nothing sent.
+bool hand_over(const sockaddr_un& address, int lock = -1);
 
 }  // namespace platform::gtk

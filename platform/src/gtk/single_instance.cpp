@@ -78,16 +78,17 @@ class SingleInstanceGuard final : public Plugin {
 
   // The socket goes before the lock, so that the next holder of the lock finds nothing of ours.
   ~SingleInstanceGuard() override {
-    while (!peers_.empty()) drop(peers_.begin());
-    if (listen_watch_ != 0) g_source_remove(listen_watch_);
-    if (listener_) {
-      listener_.reset();
-      unlink(socket_path_.c_str());
-    }
+    stop_listening();
     lock_.reset();
   }
 
   std::string_view name() const override { return "single-instance"; }
+
+  // Once the program ends there is no window left to show: later launches find no socket and wait for
+  // the lock, which is let go only after the engine has written what the page stored.
+  void on_event(App&, const RunEvent& event) override {
+    if (event.kind == RunEvent::Kind::exit) stop_listening();
+  }
 
   Status initialize(App& app) override {
     const std::optional<InstancePaths> paths = instance_paths(app.context().config.identifier);
@@ -102,10 +103,12 @@ class SingleInstanceGuard final : public Plugin {
       lock = std::move(handed);  // the launcher's lock is already ours
     } else if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK) return {};  // a lock that cannot be taken for another reason: first instance
-      if (address) hand_over(*address);
-      else log::warning(detail::handover_window_not_found_warning());
-      app.end_during_build(0);
-      return {};
+      if (!address) log::warning(detail::handover_window_not_found_warning());
+      // An instance that is ending lets the lock go during the search: this one is then the next.
+      if (!address || !hand_over(*address, lock.get())) {
+        app.end_during_build(0);
+        return {};
+      }
     }
     lock_ = std::move(lock);
     app_.emplace(app);
@@ -114,6 +117,16 @@ class SingleInstanceGuard final : public Plugin {
   }
 
  private:
+  void stop_listening() {
+    while (!peers_.empty()) drop(peers_.begin());
+    if (listen_watch_ != 0) g_source_remove(listen_watch_);
+    listen_watch_ = 0;
+    if (listener_) {
+      listener_.reset();
+      unlink(socket_path_.c_str());
+    }
+  }
+
   void listen_on(const sockaddr_un& address) {
     // The lock is ours: a socket file left there belongs to an instance that is gone.
     unlink(socket_path_.c_str());

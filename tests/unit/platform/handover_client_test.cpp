@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,32 @@ TEST_F(HandoverClientTest, NoListenerGivesUpAfterFortyAttemptsWithTheFirstWarnin
                             Level::warning,
                             "single_instance detected an existing instance mutex, but the target window was not "
                             "found within 1000ms"}));
+}
+
+// An instance that is ending no longer listens and lets the lock go a little later: the launch takes
+// the lock during its search, sends nothing and gives no warning.
+TEST_F(HandoverClientTest, ALockLetGoDuringTheSearchBecomesThisLaunchs) {
+  const std::string lock_path = folder_ + "/ending-sim";
+  const int held = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int ours = open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_GE(ours, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::thread ending([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(held);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(platform::gtk::hand_over(address("ending-sic"), ours));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ending.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(emitted_.empty());
+  const int other = open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is this launch's";
+  close(other);
+  close(ours);
 }
 
 // A running instance that reads the message and closes without answering: the send failed.
