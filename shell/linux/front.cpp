@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <optional>
@@ -17,8 +16,6 @@
 
 #include "app_config.hpp"
 #include "handover_client.hpp"
-#include "launch_message.hpp"
-#include "platform/log.hpp"
 
 namespace {
 
@@ -52,16 +49,10 @@ bool claim_or_hand_over() {
   if (!paths) return true;  // no runtime folder: the program runs as a first instance, as it would
   FileDescriptor lock = open_instance_lock(paths->lock);
   if (!lock) return true;
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return true;  // the program runs as a first instance, as it would
-    const std::optional<sockaddr_un> address = socket_address(paths->socket);
-    if (!address) {
-      platform::log::warning(platform::detail::handover_window_not_found_warning());
-      return false;
-    }
-    // The running instance may be ending: then the lock comes free during the search, and this
-    // launch starts the program in its place.
-    if (!hand_over(*address, lock.get())) return false;
+  switch (claim_instance(lock.get(), paths->socket)) {
+    case LaunchRole::second: return false;
+    case LaunchRole::unguarded: return true;  // the program runs as a first instance, as it would
+    case LaunchRole::first: break;
   }
   // Kept open across the exec, and named; without both the program takes the lock anew.
   if (fcntl(lock.get(), F_SETFD, 0) == 0 &&

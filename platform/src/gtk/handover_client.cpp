@@ -170,5 +170,17 @@ bool hand_over(const sockaddr_un& address, int lock) {
   return false;
 }
 
+LaunchRole claim_instance(int lock, const std::string& socket_path) {
+  if (flock(lock, LOCK_EX | LOCK_NB) == 0) return LaunchRole::first;
+  if (errno != EWOULDBLOCK) return LaunchRole::unguarded;
+  const std::optional<sockaddr_un> address = socket_address(socket_path);
+  if (!address) {
+    log::warning(detail::handover_window_not_found_warning());
+    return LaunchRole::second;
+  }
+  // The running instance may be ending: then the lock comes free during the search, and this launch
+  // is the next instance.
+  return hand_over(*address, lock) ? LaunchRole::first : LaunchRole::second;
+}
 
 }  // namespace platform::gtk

@@ -67,4 +67,12 @@ std::optional<sockaddr_un> socket_address(const std::string& path);
 // case, with `lock` held and nothing sent.
 bool hand_over(const sockaddr_un& address, int lock = -1);
 
+// What a launch is once it has tried `lock` (opened with open_instance_lock): the first instance when
+// the lock is its own, taken at once or let go during the search for the running instance; a second
+// launch, to end with 0, when the running instance took the launch over or could not be reached (the
+// warnings say which); unguarded when the lock cannot be taken for another reason, to run as a first
+// instance without it.
+enum class LaunchRole { first, second, unguarded };
+LaunchRole claim_instance(int lock, const std::string& socket_path);
+
 }  // namespace platform::gtk

@@ -20,7 +20,6 @@
 
 #include "handover_client.hpp"
 #include "launch_message.hpp"
-#include "platform/log.hpp"
 #include "platform/single_instance.hpp"
 
 namespace platform::gtk {
@@ -101,13 +100,11 @@ class SingleInstanceGuard final : public Plugin {
     if (!lock) return {};
     if (FileDescriptor handed = accept_handed_lock(lock.get())) {
       lock = std::move(handed);  // the launcher's lock is already ours
-    } else if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK) return {};  // a lock that cannot be taken for another reason: first instance
-      if (!address) log::warning(detail::handover_window_not_found_warning());
-      // An instance that is ending lets the lock go during the search: this one is then the next.
-      if (!address || !hand_over(*address, lock.get())) {
-        app.end_during_build(0);
-        return {};
+    } else {
+      switch (claim_instance(lock.get(), socket_path_)) {
+        case LaunchRole::unguarded: return {};  // a lock that cannot be taken: run as a first instance
+        case LaunchRole::second: app.end_during_build(0); return {};
+        case LaunchRole::first: break;
       }
     }
     lock_ = std::move(lock);
