@@ -57,6 +57,13 @@ TEST(RequestName, SplitsGroupAndCommand) {
       {"plugin:window", true, "window", ""},
       {"plugin:window|", true, "window", ""},
       {"plugin:a|b|c", true, "a", "b"},
+      // The group ends at the first bar and the command at the next: what follows is neither.
+      {"plugin:window|set_title|x", true, "window", "set_title"},
+      {"plugin:window|set_title|x|y", true, "window", "set_title"},
+      {"plugin:window|set_title|", true, "window", "set_title"},
+      {"plugin:window||x", true, "window", ""},
+      {"plugin:|x|y", true, "", "x"},
+      {"plugin:||", true, "", ""},
       {"plugin:|listen", true, "", "listen"},
       {"plugin:", true, "", ""},
       {"window|set_title", false, "", ""},
