@@ -33,6 +33,15 @@ UNCONVERTIBLE = [
 ]
 
 
+# Downloads whose proposed name is taken: (proposed name, files in the folder already, name given).
+NUMBERED_DOWNLOADS = [
+    ("save.dat", ["save.dat"], "save (1).dat"),
+    ("report.pdf", ["report.pdf", "report (1).pdf"], "report (2).pdf"),
+    ("backup.tar.gz", ["backup.tar.gz"], "backup (1).tar.gz"),
+    ("README", ["README"], "README (1)"),
+]
+
+
 def headers_of(answer):
     return [(h["name"], h["value"]) for h in answer["headers"].values()]
 
@@ -72,8 +81,16 @@ class PageBehaviourTest(unittest.TestCase):
             cls.top_navigation = run.command("navigation", "https://other.example/next/")
             cls.frame_navigation = run.command("navigation", "https://frame.example/", "frame")
             cls.new_window = run.command("new_window", "https://popup.example/")
+            cls.downloads = cls.prepare_download_folder()
             cls.download = run.command("download", "https://game.example/saves/slot1.dat",
-                                       r"C:\users\player\Downloads\slot1.dat")
+                                       cls.download_path("new folder", "slot1.dat"))
+            cls.numbered_downloads = [(case, run.command("download", f"https://game.example/{case[0]}",
+                                                         cls.download_path(case[0])))
+                                      for case in NUMBERED_DOWNLOADS]
+            # Two downloads of one name while the first has not written its file yet.
+            cls.concurrent_downloads = [run.command("download", "https://game.example/twice.dat",
+                                                    cls.download_path("twice.dat"), "pending") for _ in range(2)]
+            cls.finished_downloads = run.command("finish_downloads")
             origin = f"Origin: {GAME_ORIGIN}"
             cls.asset_root = run.command("resource", "http://asset.localhost/", "GET", origin, "")
             cls.asset_missing = run.command("resource", "http://asset.localhost/missing/page?level=2#top", "GET",
@@ -107,6 +124,21 @@ class PageBehaviourTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.session.close()
+
+    @classmethod
+    def prepare_download_folder(cls):
+        """A download folder holding the files of NUMBERED_DOWNLOADS already, each with its own content."""
+        folder = os.path.join(cls.session.work, "Downloads")
+        os.makedirs(folder)
+        for _, existing, _ in NUMBERED_DOWNLOADS:
+            for name in existing:
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write(f"kept {name}")
+        return folder
+
+    @classmethod
+    def download_path(cls, *parts):
+        return wine_session.windows_path(os.path.join(cls.downloads, *parts))
 
     def names(self):
         return [e.get("call") or e.get("callback") or e.get("observation") for e in self.log]
@@ -156,10 +188,32 @@ class PageBehaviourTest(unittest.TestCase):
 
     def test_download_keeps_its_path_and_is_handled(self):
         answer = self.download
+        expected = self.download_path("new folder", "slot1.dat")
         self.assertEqual((answer["handlers"], answer["cancel"], answer["handled"]), (1, False, True))
-        self.assertEqual(answer["result_file_path"], r"C:\users\player\Downloads\slot1.dat")
-        self.assertEqual([c["resultFilePath"] for c in self.calls("ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath")],
-                         [r"C:\users\player\Downloads\slot1.dat"])
+        self.assertEqual(answer["result_file_path"], expected)
+        self.assertEqual(self.calls("ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath")[0]["resultFilePath"],
+                         expected)
+        self.assertEqual((answer["overwrites_a_file"], answer["written"]), (False, True))
+
+    def test_a_download_never_overwrites_a_file(self):
+        for (proposed, existing, given), answer in self.numbered_downloads:
+            with self.subTest(proposed):
+                self.assertEqual((answer["cancel"], answer["handled"]), (False, True))
+                self.assertEqual(answer["result_file_path"], self.download_path(given), "the next free numbered name")
+                self.assertEqual((answer["overwrites_a_file"], answer["written"]), (False, True))
+                for name in existing:
+                    with open(os.path.join(self.downloads, name)) as f:
+                        self.assertEqual(f.read(), f"kept {name}", f"{name} was overwritten")
+                with open(os.path.join(self.downloads, given)) as f:
+                    self.assertEqual(f.read(), f"downloaded from https://game.example/{proposed}\n")
+
+    def test_two_downloads_of_one_name_get_two_files(self):
+        self.assertEqual([a["result_file_path"] for a in self.concurrent_downloads],
+                         [self.download_path("twice.dat"), self.download_path("twice (1).dat")],
+                         "the second download was given the path of the first, whose file was not there yet")
+        self.assertEqual(self.finished_downloads["written"], {"0": True, "1": True})
+        self.assertEqual(sorted(n for n in os.listdir(self.downloads) if n.startswith("twice")),
+                         ["twice (1).dat", "twice.dat"])
 
     def test_asset_requests_are_served_with_the_game_origins_cors_header(self):
         for answer in (self.asset_root, self.asset_missing, self.asset_post):

@@ -16,4 +16,13 @@ std::string safe_download_name(std::string_view suggested);
 // tar archive keeps its double extension ("a.tar.gz" gives "a (1).tar.gz"); n == 0 gives `name`.
 std::string numbered_download_name(std::string_view name, unsigned n);
 
+// The first n from 0 whose numbered name (above) `taken` does not claim, or `limit` when every n
+// below it is taken.
+template <class Taken>
+unsigned first_free_download_number(std::string_view name, unsigned limit, Taken taken) {
+  unsigned n = 0;
+  while (n < limit && taken(numbered_download_name(name, n))) ++n;
+  return n;
+}
+
 }  // namespace platform::detail

@@ -57,8 +57,8 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   g_mkdir_with_parents(folder.c_str(), 0755);
   const std::string name = detail::safe_download_name(suggested != nullptr ? suggested : "");
 
-  unsigned n = 0;
-  while (n < max_numbered_names && exists(path_in(folder, name, n))) ++n;
+  const unsigned n = detail::first_free_download_number(
+      name, max_numbered_names, [&folder](const std::string& numbered) { return exists(path_in(folder, numbered, 0)); });
   const std::string proposed = path_in(folder, name, n);
   std::string path = proposed;
 

@@ -12,6 +12,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/thread.cpp
   src/win32/win32_backend.cpp
   src/win32/window_icon.cpp
+  src/win32/webview2/download_path.cpp
   src/win32/webview2/drop_target.cpp
   src/win32/webview2/environment_options.cpp
   src/win32/webview2/loader.cpp

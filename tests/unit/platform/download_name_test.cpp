@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace platform::detail {
@@ -46,6 +47,16 @@ TEST(NumberedDownloadName, InsertsTheNumberBeforeTheExtension) {
   for (const NameCase& c : cases) EXPECT_EQ(numbered_download_name(c.suggested, 1), c.expected) << c.suggested;
   EXPECT_EQ(numbered_download_name("report.pdf", 0), "report.pdf");
   EXPECT_EQ(numbered_download_name("report.pdf", 12), "report (12).pdf");
+}
+
+TEST(FirstFreeDownloadNumber, SkipsEveryNameTaken) {
+  const std::set<std::string> taken = {"save.dat", "save (1).dat", "save (3).dat", "a (1).tar.gz"};
+  const auto is_taken = [&taken](const std::string& name) { return taken.count(name) != 0; };
+  EXPECT_EQ(first_free_download_number("save.dat", 100, is_taken), 2u);
+  EXPECT_EQ(first_free_download_number("fresh.dat", 100, is_taken), 0u);
+  EXPECT_EQ(first_free_download_number("a.tar.gz", 100, is_taken), 0u);
+  EXPECT_EQ(first_free_download_number("save.dat", 1, is_taken), 1u) << "stops at the limit";
+  EXPECT_EQ(first_free_download_number("x", 5, [](const std::string&) { return true; }), 5u);
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ void PageCommands::handle(const Command& command) {
   static const std::pair<std::string_view, Step> steps[] = {
       {"navigation", &PageCommands::navigation}, {"new_window", &PageCommands::new_window},
       {"download", &PageCommands::download},     {"close_request", &PageCommands::close_request},
+      {"finish_downloads", &PageCommands::finish_downloads},
       {"resource", &PageCommands::resource},     {"message", &PageCommands::message},
       {"scripts", &PageCommands::scripts},       {"theme", &PageCommands::theme},
       {"drag", &PageCommands::drag},             {"host", &PageCommands::host},
@@ -185,7 +186,10 @@ void PageCommands::new_window(const Command& command) {
   finish(line);
 }
 
-// download <uri> <proposed result path>
+// download <uri> <proposed result path> [pending]: the page starts a download. Unless our handler
+// cancels it, its bytes are written to the result path as the runtime writes them: over a file that
+// is there already, into folders created when missing. With "pending" the bytes arrive only at the next
+// finish_downloads, as a download still in progress has not yet written its file.
 void PageCommands::download(const Command& command) {
   const auto args = ComPtr<DownloadStartingArgs>::adopt(
       new DownloadStartingArgs(to_wide(argument(command, 0)), to_wide(argument(command, 1))));
@@ -196,7 +200,43 @@ void PageCommands::download(const Command& command) {
       .add_bool("cancel", args->cancel)
       .add_bool("handled", args->handled)
       .add("result_file_path", args->result_path.c_str());
+  if (args->cancel == FALSE) {
+    const DWORD attributes = GetFileAttributesW(args->result_path.c_str());
+    line.add("overwrites_a_file", attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
+    PendingDownload download{args->result_path, "downloaded from " + argument(command, 0) + "\n"};
+    if (argument(command, 2) == "pending") {
+      pending_downloads_.push_back(std::move(download));
+    } else {
+      line.add("written", write_download(download));
+    }
+  }
   finish(line);
+}
+
+// finish_downloads: every pending download writes its file.
+void PageCommands::finish_downloads(const Command& command) {
+  JsonObject line = answer_line("finish_downloads", command);
+  JsonObject written;
+  for (std::size_t i = 0; i < pending_downloads_.size(); ++i) {
+    written.add(std::to_string(i), write_download(pending_downloads_[i]));
+  }
+  pending_downloads_.clear();
+  line.add("written", written);
+  finish(line);
+}
+
+bool PageCommands::write_download(const PendingDownload& download) {
+  // Missing folders are created, from the outermost down.
+  for (std::size_t at = download.path.find_first_of(L"\\/", 3); at != std::wstring::npos;
+       at = download.path.find_first_of(L"\\/", at + 1)) {
+    CreateDirectoryW(download.path.substr(0, at).c_str(), nullptr);
+  }
+  const HANDLE file = CreateFileW(download.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL done = WriteFile(file, download.bytes.data(), static_cast<DWORD>(download.bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return done != FALSE && written == download.bytes.size();
 }
 
 // close_request: window.close() in the top-level document.

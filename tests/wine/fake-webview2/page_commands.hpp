@@ -35,6 +35,11 @@ class PageCommands {
   void handle(const Command& command);
 
  private:
+  struct PendingDownload {
+    std::wstring path;
+    std::string bytes;
+  };
+  static bool write_download(const PendingDownload& download);
   struct Filter {
     std::wstring uri;
     webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
@@ -43,6 +48,7 @@ class PageCommands {
   void navigation(const Command& command);
   void new_window(const Command& command);
   void download(const Command& command);
+  void finish_downloads(const Command& command);
   void close_request(const Command& command);
   void resource(const Command& command);
   void message(const Command& command);
@@ -59,6 +65,7 @@ class PageCommands {
   std::vector<Filter> filters_;
   std::vector<std::wstring> scripts_;
   std::vector<std::wstring> executed_;
+  std::vector<PendingDownload> pending_downloads_;
 };
 
 }  // namespace fake_webview2

@@ -270,11 +270,14 @@ Status WebView::add_event_handlers() {
             const CoTaskString uri(raw_uri);
             if (SUCCEEDED(read)) address = utf8_of(uri);
           }
-          std::string path = utf8_of(proposed);
+          // The runtime writes over a file the result path names: a taken name is numbered first.
+          const std::wstring free_path = download_paths_.choose(proposed ? proposed.get() : L"");
+          std::string path = from_wide(free_path);
           if (!events_->download_requested(address, path)) {
             result = args->put_Cancel(TRUE);
           } else {
             const std::wstring wide_path = to_wide(path);
+            download_paths_.given(wide_path);
             result = args->put_ResultFilePath(wide_path.c_str());
           }
           if (FAILED(result)) return result;

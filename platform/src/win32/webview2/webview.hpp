@@ -15,6 +15,7 @@
 #include "../com_ptr.hpp"
 #include "../unique_handle.hpp"
 #include "backend.hpp"
+#include "download_path.hpp"
 #include "drop_target.hpp"
 #include "platform/result.hpp"
 #include "webview2_abi.hpp"
@@ -71,6 +72,7 @@ class WebView {
   ComPtr<webview2::ICoreWebView2> webview_;
   std::vector<std::function<void()>> unregister_;  // one per event handler added
   std::unique_ptr<DropTargets> drop_targets_;
+  DownloadPaths download_paths_;
 };
 
 }  // namespace platform::win32
