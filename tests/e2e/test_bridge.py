@@ -154,6 +154,27 @@ class StartPageTest(DisplayTestCase):
         }
         assert_refused_then_close(self, shell, window, expected)
 
+    def test_the_start_page_under_a_lookalike_of_the_local_origin_is_remote(self):
+        # The asset scheme answers every host and port with the start page, but only asset://localhost
+        # is the local origin: under any other the page is as remote as the game page.
+        program = setting("TALVENOR_E2E_BRIDGE_PROGRAM")
+        for origin in ("asset://evil", "asset://localhost:8080"):
+            with self.subTest(origin=origin):
+                shell = self.start(origin + "/?report=" + self.server.origin, program=program)
+                try:
+                    window = shell.find_window()
+                    runtime, _ = self.server.report("runtime", timeout=30)
+                    self.assertEqual((runtime["present"], runtime["origin"]), ("true", origin))
+                    expected = {
+                        "title": REFUSED_TITLE,
+                        "listen": REFUSED_LISTEN,
+                        "unprefixed": "Command greet not allowed by ACL",
+                        "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
+                    }
+                    assert_refused_then_close(self, shell, window, expected)
+                finally:
+                    shell.stop()  # so that the next start is a first instance even after a failure
+
 
 class DragRegionTest(DisplayTestCase):
     pages = {"/drag/": ("text/html; charset=utf-8", DRAG_PAGE, [])}

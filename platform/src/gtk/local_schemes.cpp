@@ -168,12 +168,3 @@ const char* remembered_webview_origin(WebKitWebView* view) { return kept_text(vi
 const char* remembered_webview_label(WebKitWebView* view) { return kept_text(view, label_key, ""); }
 
 }  // namespace platform::gtk
-
-namespace platform::detail {
-
-std::string local_origin_address(std::string_view path) {
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return std::string(asset_scheme) + "://localhost/" + std::string(path);
-}
-
-}  // namespace platform::detail

@@ -14,6 +14,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/handover_client.cpp
   src/gtk/file_drop.cpp
   src/gtk/icon.cpp
+  src/gtk/local_origin.cpp
   src/gtk/local_schemes.cpp
   src/gtk/machine.cpp
   src/gtk/native_window.cpp
