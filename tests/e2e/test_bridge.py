@@ -34,6 +34,7 @@ GAME_PAGE = page("""
         await report("listen", await outcome(shell.event.listen("tick", () => report("event", {}))));
         await report("unprefixed", await outcome(shell.invoke("greet", {})));
         await report("unknown_group", await outcome(shell.invoke("plugin:nosuch|thing")));
+        await report("empty_name", await outcome(shell.invoke("")));
       })().catch((error) => report("failure", { error: String(error) }));
 """)
 
@@ -115,6 +116,8 @@ class GamePageTest(DisplayTestCase):
             # The game page is remote: even a name without the prefix is checked, and refused.
             "unprefixed": "Command greet not allowed by ACL",
             "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
+            # An empty name is a name like any other (two spaces in the text).
+            "empty_name": "Command  not allowed by ACL",
         }
         assert_refused_then_close(self, shell, window, expected)
         self.assertEqual(shell.stderr(), b"")
@@ -151,6 +154,7 @@ class StartPageTest(DisplayTestCase):
             # Local and without the prefix: past the check, to the application, which has no commands.
             "unprefixed": "Command greet not found",
             "unknown_group": "Command plugin:nosuch|thing not allowed by ACL",
+            "empty_name": "Command  not found",
         }
         assert_refused_then_close(self, shell, window, expected)
 

@@ -26,6 +26,9 @@ COMMANDS = [
     "plugin:webview|create_webview", "plugin:image|new", "plugin:menu|popup_menu", "plugin:tray|create_tray",
     "plugin:resources|close", "plugin:nosuch|thing", "plugin:window",
 ]
+# Names of the application's own commands: local pages pass the check and find no handler. The empty
+# name is a name like any other.
+UNPREFIXED = ["greet", ""]
 
 
 def encoded(name):
@@ -35,6 +38,10 @@ def encoded(name):
 
 def refused(name):
     return f"Command {name} not allowed by ACL"
+
+
+def expected_text(name, local):
+    return f"Command {name} not found" if local and name in UNPREFIXED else refused(name)
 
 
 def reply(ident, text):
@@ -67,13 +74,12 @@ class BridgeTest(unittest.TestCase):
                 return run.command("resource", address or "http://ipc.localhost/" + encoded(name), method,
                                    "\r\n".join(headers), body)
 
-            cls.scheme = {(name, origin): resource(name, origin) for name in COMMANDS + ["greet"]
+            cls.scheme = {(name, origin): resource(name, origin) for name in COMMANDS + UNPREFIXED
                           for origin in (GAME_ORIGIN, LOCAL_ORIGIN)}
             cls.scheme_dropped = [resource("plugin:window|set_title", GAME_ORIGIN, token=t) for t in
                                   (cls.forged, "", None, cls.token[:-1])]
             cls.scheme_malformed = {
                 "invalid UTF-8": resource(None, GAME_ORIGIN, address="http://ipc.localhost/%FF%FE"),
-                "empty name": resource(None, GAME_ORIGIN, address="http://ipc.localhost/"),
                 "another method": resource("greet", GAME_ORIGIN, method="PUT"),
             }
             cls.preflight = run.command("resource", "http://ipc.localhost/greet", "OPTIONS",
@@ -82,7 +88,7 @@ class BridgeTest(unittest.TestCase):
             # The message channel: each message, then what the web view was asked to run.
             cls.messages = []
             ident = 1000
-            for name in COMMANDS + ["greet"]:
+            for name in COMMANDS + UNPREFIXED:
                 for source in (GAME_URL, LOCAL_ORIGIN + "/index.html"):
                     ident += 1
                     cls.messages.append((name, source, ident))
@@ -121,7 +127,7 @@ class BridgeTest(unittest.TestCase):
                 headers = headers_of(answer)
                 self.assertEqual(headers.get("Bridge-Result"), "error")
                 self.assertEqual(headers.get("Access-Control-Allow-Origin"), origin)
-                expected = "Command greet not found" if (name, origin) == ("greet", LOCAL_ORIGIN) else refused(name)
+                expected = expected_text(name, origin == LOCAL_ORIGIN)
                 self.assertEqual(bytes.fromhex(answer["body_hex"]).decode(), expected)
         # What the test was told is what the stand-in logged.
         logged = {e["id"]: e for e in self.logged_answers()}
@@ -137,7 +143,6 @@ class BridgeTest(unittest.TestCase):
     def test_malformed_scheme_requests_get_a_clear_status(self):
         expected = {
             "invalid UTF-8": (400, "the request name is not valid UTF-8"),
-            "empty name": (400, "the request names no command"),
             "another method": (405, "the ipc scheme takes POST requests, not PUT"),
         }
         for what, answer in self.scheme_malformed.items():
@@ -154,8 +159,7 @@ class BridgeTest(unittest.TestCase):
     def test_messages_are_refused_through_the_reply_script(self):
         expected = []
         for name, source, ident in self.messages:
-            local = source.startswith(LOCAL_ORIGIN)
-            expected.append(reply(ident, "Command greet not found" if name == "greet" and local else refused(name)))
+            expected.append(reply(ident, expected_text(name, source.startswith(LOCAL_ORIGIN))))
         self.assertEqual(self.executed_before_forged, expected)
         # The stand-in logged each script it was asked to run by length and hash: the same scripts.
         logged = [e["javaScript_sha256"] for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"]

@@ -41,10 +41,7 @@ std::string too_large_text(std::size_t size) {
 
 std::optional<std::string> decode_request_name(std::string_view encoded, std::string& failure) {
   std::string name = percent_decode(encoded);
-  if (name.empty()) {
-    failure = "the request names no command";
-    return std::nullopt;
-  }
+  // An empty name is still a name: the gate refuses it like any other it has no grant for.
   if (!is_valid_utf8(name)) {
     failure = "the request name is not valid UTF-8";
     return std::nullopt;

@@ -31,7 +31,7 @@ struct SchemeCall {
   enum class Kind { preflight, call, malformed };
   Kind kind = Kind::malformed;
   std::string token;  // as sent; empty when the header is missing
-  std::string name;   // call: the decoded request name (valid UTF-8, not empty)
+  std::string name;   // call: the decoded request name (valid UTF-8, possibly empty)
   std::string payload;
   RequestFailure failure;  // malformed
 };
@@ -46,7 +46,8 @@ struct MessageCall {
 };
 MessageCall read_message_call(std::string_view text);
 
-// Percent-decodes an encoded request name; fails for an empty name or one that is not UTF-8.
+// Percent-decodes an encoded request name; fails for one that is not UTF-8. An empty name is a name
+// like any other and goes to the gate.
 std::optional<std::string> decode_request_name(std::string_view encoded, std::string& failure);
 
 // A JSON string literal of `text` that is also a JavaScript string literal (U+2028 and U+2029 escaped);

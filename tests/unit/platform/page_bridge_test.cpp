@@ -133,6 +133,10 @@ TEST_F(BridgeFixture, SchemeRequestsGetTheGatesAnswers) {
       {"greet", "test://localhost:1", "Command greet not allowed by ACL"},
       {"greet", "null", "Command greet not allowed by ACL"},
       {"%E2%80%A8%22", local_origin, "Command \xE2\x80\xA8\" not found"},
+      // An empty name is a name: refused by the gate as the failure table says, not as malformed.
+      {"", remote_origin, "Command  not allowed by ACL"},
+      {"", local_origin, "Command  not found"},
+      {"?plugin:window|x", remote_origin, "Command  not allowed by ACL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoded);
@@ -198,8 +202,6 @@ TEST_F(BridgeFixture, MalformedSchemeRequestsGetAClearStatus) {
       {"POST", "ipc://elsewhere/greet", 0, 400, "the address is not of the form ipc://localhost/<request name>"},
       {"POST", "asset://localhost/greet", 0, 400, "the address is not of the form ipc://localhost/<request name>"},
       {"POST", "ipc://localhost", 0, 400, "the address is not of the form ipc://localhost/<request name>"},
-      {"POST", "ipc://localhost/", 0, 400, "the request names no command"},
-      {"POST", "ipc://localhost/?plugin:window|x", 0, 400, "the request names no command"},
       {"POST", "ipc://localhost/%FF%FE", 0, 400, "the request name is not valid UTF-8"},
       {"POST", "ipc://localhost/%ED%A0%80", 0, 400, "the request name is not valid UTF-8"},
       {"POST", "ipc://localhost/greet", limit + 1, 413,
@@ -231,6 +233,9 @@ TEST_F(BridgeFixture, MessagesAreAnsweredThroughTheReplyScript) {
               ::testing::ElementsAre(refusal_reply(9007199254740991u, "Command greet not found")));
   EXPECT_THAT(message(token + "\n1\ngreet\n", remote_origin),
               ::testing::ElementsAre(refusal_reply(1, "Command greet not allowed by ACL")));
+  // An empty name goes to the gate like any other.
+  EXPECT_THAT(message(token + "\n5\n\n{}"), ::testing::ElementsAre(refusal_reply(5, "Command  not allowed by ACL")));
+  EXPECT_THAT(message(token + "\n6\n\n{}", local_origin), ::testing::ElementsAre(refusal_reply(6, "Command  not found")));
   // The payload may hold line feeds of its own.
   EXPECT_THAT(message(token + "\n2\nplugin%3Aevent%7Clisten\n{\n}\n"),
               ::testing::ElementsAre(refusal_reply(2, "Command plugin:event|listen not allowed by ACL")));
@@ -265,7 +270,6 @@ TEST_F(BridgeFixture, MalformedMessagesWithTheTokenAreRefusedWithAReason) {
   const Case cases[] = {
       {token + "\n5", "the message is not a bridge request"},
       {token + "\n5\ngreet", "the message is not a bridge request"},
-      {token + "\n5\n\n{}", "the request names no command"},
       {token + "\n5\n%C3%28\n{}", "the request name is not valid UTF-8"},
       {huge, "the request of " + std::to_string(huge.size()) + " bytes is larger than the bridge's limit of 16777216 bytes"},
   };
