@@ -3,11 +3,14 @@
 // Wine tests can see what the platform does with them:
 //   - a plug-in whose navigation hook refuses every address containing "/vetoed/";
 //   - a diagnostics sink that writes every diagnostic of the platform to standard error, one line each
-//     prefixed "probe: ", where the platform's drag-and-drop reports show.
+//     prefixed "probe: ", where the platform's drag-and-drop reports show;
+//   - an application command "echo" that answers with its payload as it arrived, so that a test sees
+//     the bytes of a request body that reached the bridge (only a page of the local origin reaches it).
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/app.hpp"
@@ -49,6 +52,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   platform::AppDescription description;
   description.add_plugin(std::make_unique<VetoingPlugin>());
+  description.set_command_handler([](platform::App&, const platform::CommandRequest& request) {
+    if (request.name != "echo") return platform::CommandReply{};
+    return platform::CommandReply{true, request.payload, std::nullopt};
+  });
   description.set_setup([](platform::App& app) -> platform::Status {
     const platform::EnvValue address = platform::read_env("TALVENOR_GAME_URL");
     platform::Result<platform::Window> window =

@@ -162,7 +162,8 @@ class X11:
 
 class Control:
     """The test's end of the stand-in runtime's control channel: a TCP server on 127.0.0.1 that the
-    stand-in connects to when its web view is made. A command is "<id> <name> x<hex argument>...";
+    stand-in connects to when its web view is made. A command is "<id> <name> x<hex argument>..." (an
+    argument given as bytes goes as it is, any other as its text in UTF-8);
     every answer is a JSON line carrying the command's id."""
 
     def __init__(self):
@@ -190,7 +191,7 @@ class Control:
         self._connect(deadline)
         self.next_id += 1
         ident = f"c{self.next_id}"
-        words = [ident, name] + ["x" + str(a).encode("utf-8").hex() for a in arguments]
+        words = [ident, name] + ["x" + (a if isinstance(a, bytes) else str(a).encode("utf-8")).hex() for a in arguments]
         self.connection.sendall((" ".join(words) + "\n").encode())
         while ident not in self.answers:
             self.connection.settimeout(max(0.05, deadline - time.monotonic()))
