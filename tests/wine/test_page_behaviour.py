@@ -366,10 +366,15 @@ class ProbeTest(unittest.TestCase):
         stand_in = [e for e in self.log if e.get("observation") == "StandInDropTarget"]
         self.assertEqual(stand_in, [], "the runtime's own drop target was still registered")
 
-    def test_a_text_drag_is_left_alone(self):
+    def test_a_text_drag_is_refused_and_the_text_survives(self):
         drag = self.text_drag["result"]
         self.assertEqual(self.reports_after_text, self.reports_after_files, "a text drag was reported")
-        self.assertNotEqual(drag["effect"], 1, "the copy effect came from a target that should not take the drag")
+        self.assertEqual(drag["offered"], 3, "the editor offers copy and move")
+        # No effect at all, on enter, over and drop: an effect left as offered takes the text, and an
+        # editor that offered the move deletes it.
+        self.assertEqual(drag["effect"], 0, drag)
+        self.assertTrue(drag["feedback_effects"] and all(e == 0 for e in drag["feedback_effects"].values()), drag)
+        self.assertEqual((drag["source_deleted_text"], drag["source_text"]), (False, "dragged words"))
         self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
 
 

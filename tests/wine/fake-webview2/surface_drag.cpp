@@ -158,12 +158,17 @@ JsonObject Surface::drag(bool files, const std::wstring& payload) {
   SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   auto* data = new DataObject(files, payload);
   auto* source = new DropSource();
-  // Offered: copy and move for files, as a file manager does; move and link for a text, so that an
-  // effect of copy can only come from a target that took the drag.
-  const DWORD offered = files ? (DROPEFFECT_COPY | DROPEFFECT_MOVE) : (DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  // Offered: copy and move, as a file manager does for files and a text editor for a selected text.
+  const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT outcome = DoDragDrop(data, source, offered, &effect);
   result.add_hresult("hr", outcome).add("offered", static_cast<long>(offered)).add("effect", static_cast<long>(effect));
+  // A text editor that sees its text dropped with the move effect deletes it from its document: the
+  // drop target took it. What the "editor" holds afterwards tells whether the text was lost.
+  if (!files) {
+    const bool moved = outcome == DRAGDROP_S_DROP && (effect & DROPEFFECT_MOVE) != 0;
+    result.add("source_deleted_text", moved).add("source_text", moved ? L"" : payload.c_str());
+  }
   JsonObject feedback;
   for (std::size_t i = 0; i < source->effects().size(); ++i) feedback.add(std::to_string(i), static_cast<long>(source->effects()[i]));
   result.add("feedback_effects", feedback);

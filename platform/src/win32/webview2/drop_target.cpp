@@ -66,13 +66,13 @@ class DropTarget final : public ComObject<DropTargetInterface> {
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
     std::optional<std::vector<std::string>> paths = file_paths(data);
     file_drag_ = paths.has_value();
-    if (!file_drag_) return S_OK;  // not ours: the effect stays as offered
+    if (!file_drag_) return refuse(effect);
     report(detail::DragDropEvent::Kind::enter, std::move(*paths), point);
     if (effect != nullptr) *effect = DROPEFFECT_COPY;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
-    if (!file_drag_) return S_OK;
+    if (!file_drag_) return refuse(effect);
     report(detail::DragDropEvent::Kind::over, {}, point);
     if (effect != nullptr) *effect = DROPEFFECT_COPY;
     return S_OK;
@@ -84,7 +84,7 @@ class DropTarget final : public ComObject<DropTargetInterface> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
-    if (!file_drag_) return S_OK;
+    if (!file_drag_) return refuse(effect);
     file_drag_ = false;
     report(detail::DragDropEvent::Kind::drop, file_paths(data).value_or(std::vector<std::string>{}), point);
     if (effect != nullptr) *effect = DROPEFFECT_COPY;
@@ -92,6 +92,13 @@ class DropTarget final : public ComObject<DropTargetInterface> {
   }
 
  private:
+  // Not a file drag: no effect at all. An effect left as offered would accept the drop, and a source
+  // that offered the move (a text editor) would then delete what it thinks we took.
+  static HRESULT refuse(DWORD* effect) {
+    if (effect != nullptr) *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+
   void report(detail::DragDropEvent::Kind kind, std::vector<std::string> paths, std::optional<POINTL> screen) {
     detail::DragDropEvent event;
     event.kind = kind;

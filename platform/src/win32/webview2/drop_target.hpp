@@ -1,6 +1,6 @@
 // The shell's OLE drop target, which replaces the web view's own on every child window of the host:
-// file drags are taken (copy effect, reported as enter/over/drop/leave), every other drag is left
-// alone.
+// file drags are taken (copy effect, reported as enter/over/drop/leave), every other drag is refused
+// (no effect) and not reported.
 #pragma once
 
 #include <windows.h>
