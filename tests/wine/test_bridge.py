@@ -3,7 +3,8 @@
 the page's requests on the test's command: every built-in command refused with the exact texts, over
 the ipc scheme's web-resource path and over the web-message path, from the game page and from the
 local origin; requests without the per-run token dropped without an answer; malformed requests
-answered with a clear status. Every answer is read from what the stand-in logged."""
+answered with a clear status; only the asset scheme's own origin counted as local, none of the
+origins that look like it. Every answer is read from what the stand-in logged."""
 
 import hashlib
 import json
@@ -177,6 +178,78 @@ class BridgeTest(unittest.TestCase):
         self.assertNotIn(self.token.encode(), self.run_.output_bytes())
         self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
         self.assertEqual(self.run_.stderr_lines(), [])
+
+
+# Origins that a careless test of "local" would let through: on Windows every local scheme is an
+# http://<name>.localhost address. Each with the address of a document of that origin, the source of
+# its messages. Only the asset scheme's own origin is local.
+LOOKALIKE_ORIGINS = [
+    ("http://evil.localhost", "http://evil.localhost/index.html"),
+    ("http://ipc.localhost", "http://ipc.localhost/index.html"),
+    ("http://asset.localhost:8080", "http://asset.localhost:8080/index.html"),
+    ("https://asset.localhost", "https://asset.localhost/index.html"),
+    ("http://sub.asset.localhost", "http://sub.asset.localhost/index.html"),
+    ("http://asset.localhost.evil.example", "http://asset.localhost.evil.example/index.html"),
+    ("http://asset.localhost.", "http://asset.localhost./index.html"),
+    ("http://localhost", "http://localhost/index.html"),
+    ("asset://localhost", "asset://localhost/index.html"),
+    ("null", "about:blank"),
+]
+ORIGINS = [(LOCAL_ORIGIN, LOCAL_ORIGIN + "/index.html")] + LOOKALIKE_ORIGINS
+
+
+class LookalikeOriginTest(unittest.TestCase):
+    """One run: the application's own request names from the local origin and from each lookalike, over
+    the ipc scheme (the origin in the Origin header the runtime writes) and the message channel (the
+    origin of the sending document)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            run = cls.session.start(GAME_URL, control=True)
+            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+            runtime = list(run.command("scripts")["registered"].values())[0]
+            token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
+            cls.scheme = {}
+            cls.sent = {}
+            ident = 2000
+            for name in UNPREFIXED:
+                for origin, source in ORIGINS:
+                    headers = f"Origin: {origin}\r\nContent-Type: application/json\r\nBridge-Token: {token}"
+                    cls.scheme[name, origin] = run.command("resource", "http://ipc.localhost/" + encoded(name),
+                                                           "POST", headers, "{}")
+                    ident += 1
+                    cls.sent[ident] = (name, origin)
+                    run.command("message", source, f"{token}\n{ident}\n{encoded(name)}\n{{}}")
+            cls.executed = list(run.command("scripts")["executed"].values())
+            run.close_window(windows[0])
+            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_only_the_asset_origin_is_local_over_the_scheme(self):
+        for (name, origin), answer in self.scheme.items():
+            with self.subTest(name=name, origin=origin):
+                self.assertTrue(answer["filtered"] and answer["response"], answer)
+                self.assertEqual(answer["status"], 200)
+                self.assertEqual(headers_of(answer).get("Access-Control-Allow-Origin"), origin)
+                self.assertEqual(bytes.fromhex(answer["body_hex"]).decode(), expected_text(name, origin == LOCAL_ORIGIN))
+
+    def test_only_the_asset_origin_is_local_over_the_message_channel(self):
+        self.assertEqual(len(self.executed), len(self.sent), "one reply to each message")
+        for script, (ident, (name, origin)) in zip(self.executed, self.sent.items()):
+            with self.subTest(name=name, origin=origin):
+                self.assertEqual(script, reply(ident, expected_text(name, origin == LOCAL_ORIGIN)))
+
+    def test_the_run_ends_cleanly(self):
+        self.assertEqual(self.exit_code, 0)
 
 
 if __name__ == "__main__":
