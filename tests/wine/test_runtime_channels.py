@@ -45,6 +45,14 @@ ENVIRONMENT_CASES = [
 ]
 
 
+def environments_created(session, env, exe=None, cwd=None):
+    """The stand-in's log lines of the environment's creation, once the program has made one."""
+    extra = {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": None, **env}
+    with session.start("http://127.0.0.1:9/", extra_env=extra, exe=exe, cwd=cwd) as run:
+        return run.wait_for("the runtime's environment",
+                            lambda: run.calls("CreateWebViewEnvironmentWithOptionsInternal"), START_TIMEOUT)
+
+
 def reg_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -118,6 +126,56 @@ class RuntimeChannelsTest(unittest.TestCase):
                              "the environment variable wins over the policy")
         finally:
             self.remove_registry(POLICIES, "64")
+
+
+class RelativeRuntimeFolderTest(unittest.TestCase):
+    """A relative runtime folder, from WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or the BrowserExecutableFolder
+    policy, is taken relative to the folder of the executable. The program runs from a copy of its own
+    beside a runtime folder "runtime", in a working directory where no such folder is."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            library = os.path.join(cls.session.runtime_folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+            cls.app = os.path.join(cls.session.work, "app")
+            cls.elsewhere = os.path.join(cls.session.work, "elsewhere")
+            folder = os.path.join(cls.app, "runtime", "EBWebView", "x64")
+            os.makedirs(folder)
+            os.makedirs(cls.elsewhere)
+            shutil.copyfile(library, os.path.join(folder, "EmbeddedBrowserWebView.dll"))
+            cls.library = wine_session.windows_path(os.path.join(folder, "EmbeddedBrowserWebView.dll")).lower()
+            cls.exe = os.path.join(cls.app, os.path.basename(cls.session.exe))
+            shutil.copyfile(cls.session.exe, cls.exe)
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.session.reg("delete", POLICIES, "/f", "/reg:64", check=False)
+        finally:
+            cls.session.close()
+
+    def loaded(self, env):
+        created = environments_created(self.session, env, exe=self.exe, cwd=self.elsewhere)
+        self.assertEqual(len(created), 1)
+        self.assertEqual(created[0]["runtimeType"], 1, "a fixed-version runtime folder")
+        return created[0]["module"].lower()
+
+    def test_relative_folder_from_the_environment(self):
+        for value in ("runtime", "runtime\\", ".\\runtime", "..\\app\\runtime"):
+            with self.subTest(WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=value):
+                self.assertEqual(self.loaded({"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": value}), self.library)
+
+    def test_relative_folder_from_the_policy(self):
+        self.session.reg("add", POLICIES + "\\BrowserExecutableFolder", "/v", "*", "/t", "REG_SZ", "/d", "runtime",
+                         "/f", "/reg:64")
+        try:
+            self.assertEqual(self.loaded({}), self.library)
+        finally:
+            self.session.reg("delete", POLICIES, "/f", "/reg:64", check=False)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Runtime discovery. A folder named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, the BrowserExecutableFolder
-// policy or the caller is a fixed-version runtime whose version is its client library's file version;
-// otherwise the installed runtimes are searched channel by channel in EdgeUpdate's ClientState keys.
+// policy or the caller (a relative one taken from the executable's folder) is a fixed-version runtime
+// whose version is its client library's file version; otherwise the installed runtimes are searched channel by channel in EdgeUpdate's ClientState keys.
 // Runtimes whose build number is below 1150 predate the interfaces current SDKs rely on and are skipped.
 #include "loader.hpp"
 
@@ -89,19 +89,49 @@ class RegistryKey {
   HKEY key_ = nullptr;
 };
 
-std::wstring executable_file_name() {
+// The process's executable (GetModuleFileNameW of no module), or "" when it cannot be read.
+std::wstring executable_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      break;
+      return path;
     }
     path.resize(path.size() * 2);
   }
+}
+
+std::wstring executable_file_name() {
+  const std::wstring path = executable_path();
   const std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A path that names no drive and does not start at a root ("runtime", "..\\runtime") is relative.
+bool is_relative(const std::wstring& path) {
+  if (path.empty()) return false;
+  if (path[0] == L'\\' || path[0] == L'/') return false;
+  return !(path.size() >= 2 && path[1] == L':');
+}
+
+// CreateCoreWebView2EnvironmentWithOptions takes a relative browser executable folder as relative to
+// the application's executable, never to the current directory, which any launch may set.
+std::wstring resolved_browser_folder(const std::wstring& folder) {
+  if (!is_relative(folder)) return folder;
+  const std::wstring executable = executable_path();
+  const std::size_t slash = executable.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return folder;
+  const std::wstring joined = executable.substr(0, slash + 1) + folder;
+  // The full path of an absolute one, its "." and ".." taken out; the current directory plays no part.
+  const DWORD size = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return joined;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(joined.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return joined;
+  full.resize(length);
+  return full;
 }
 
 // A policy names the applications it applies to: a value named after the executable, or "*" for all.
@@ -284,7 +314,7 @@ std::optional<Runtime> find_runtime(LPCWSTR browser_executable_folder) {
   if (!folder && browser_executable_folder != nullptr && *browser_executable_folder != L'\0') {
     folder = browser_executable_folder;
   }
-  if (folder) return fixed_runtime(*folder);
+  if (folder) return fixed_runtime(resolved_browser_folder(*folder));
   return installed_runtime();
 }
 
