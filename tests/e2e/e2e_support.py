@@ -24,6 +24,7 @@ TOOLS = {
     "import": "imagemagick",
     "convert": "imagemagick",
     "dbus-daemon": "dbus-daemon",
+    "openbox": "openbox",
 }
 
 SCREEN = (1920, 1080)
@@ -100,6 +101,29 @@ class Xvfb:
         return done.stdout
 
 
+class WindowManager:
+    """Debian's openbox on the display, for tests that need focus or full screen as on a desktop."""
+
+    def __init__(self, xvfb, folder):
+        self.xvfb = xvfb
+        os.makedirs(folder, exist_ok=True)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"],
+                                        env={"DISPLAY": xvfb.display, "PATH": os.environ["PATH"], "HOME": folder},
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A window manager announces itself on the root window once it manages the screen.
+        if not wait_until(lambda: "window id" in xvfb.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False), 20):
+            self.stop()
+            raise AssertionError("openbox did not start on " + xvfb.display)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 class SessionBus:
     """A private D-Bus session bus; its address goes into DBUS_SESSION_BUS_ADDRESS."""
 
@@ -134,10 +158,11 @@ class SessionBus:
 class FixtureServer:
     """Serves fixture pages on 127.0.0.1 and collects what the pages report back (GET /report/<kind>?...)."""
 
-    def __init__(self, pages):
+    def __init__(self, pages, port=0):
         self.pages = dict(pages)  # path -> (content type, body bytes, extra headers)
         self.reports = queue.Queue()
         self.requests = []
+        self.headers = []  # (path, request headers) of every page request
         fixture = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -152,6 +177,7 @@ class FixtureServer:
                     self.send_header("Access-Control-Allow-Origin", "*")
                     self.end_headers()
                     return
+                fixture.headers.append((self.path, dict(self.headers.items())))
                 page = fixture.pages.get(target.path)
                 if page is None:
                     self.send_error(404)
@@ -169,7 +195,7 @@ class FixtureServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.port = self.server.server_address[1]
         self.origin = f"http://127.0.0.1:{self.port}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
@@ -263,6 +289,12 @@ class Shell:
         if window is None:
             raise AssertionError(f"no visible window titled Talvenor within {timeout} s")
         return window
+
+    def engine_processes(self, name):
+        """The process ids of the engine's helpers called `name` (WebKitWebProcess, WebKitNetworkProcess)
+        running under the program now."""
+        return [pid for pid, _ in self.descendants()
+                if (process_stat(pid) or ("",))[0] == name[:15] and process_stat(pid)[1] not in ("Z", "X")]
 
     def descendants(self):
         """The processes running under the program now (the web engine's among them), each as

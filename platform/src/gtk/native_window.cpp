@@ -3,17 +3,34 @@
 #include "native_window.hpp"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
 #include "local_schemes.hpp"
 #include "machine.hpp"
 #include "server_time.hpp"
+#include "view_release.hpp"
 
 namespace platform::gtk {
 namespace {
 
 int logical_pixels(double size) { return static_cast<int>(std::lround(size)); }
+
+// Destroys `widget` later if it still exists then.
+std::function<void()> destroy_later(GtkWidget* widget) {
+  auto* weak = g_new0(GWeakRef, 1);
+  g_weak_ref_init(weak, widget);
+  std::shared_ptr<GWeakRef> ref(weak, [](GWeakRef* held) {
+    g_weak_ref_clear(held);
+    g_free(held);
+  });
+  return [ref] {
+    GObjectPtr<GtkWidget> alive(static_cast<GtkWidget*>(g_weak_ref_get(ref.get())));
+    if (alive) gtk_widget_destroy(alive.get());
+  };
+}
 
 // The engine's settings for every web view: no developer tools, media may play without a gesture.
 // Without a GPU the engine's GPU path would run on Mesa's software rasteriser (shaders compiled with
@@ -102,6 +119,8 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   connect_page_messages(content.get(), &self->message_sink_);
   self->drop_target_ = std::make_unique<FileDropTarget>(view, settings.label, events);
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), owner);
+  g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), owner);
+  follow_full_screen(self->view_);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);
   g_signal_connect(view, "create", G_CALLBACK(&GtkNativeWindow::on_create), owner);
   g_signal_connect(view, "close", G_CALLBACK(&GtkNativeWindow::on_close), owner);
@@ -118,6 +137,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
 GtkNativeWindow::~GtkNativeWindow() {
   if (window_ == nullptr) return;
   GtkWidget* window = window_;
+  if (view_ != nullptr) settle_view_now(view_);
   detach_signals();
   gtk_widget_destroy(window);
 }
@@ -137,6 +157,14 @@ void GtkNativeWindow::detach_view() {
   disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);
   g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
+}
+
+// A close as the user asks for it: the window goes once its web view may (see view_release.hpp).
+gboolean GtkNativeWindow::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  if (window->view_ == nullptr) return FALSE;  // GTK's default: destroy the window
+  when_view_may_go(window->view_, destroy_later(widget));
+  return TRUE;
 }
 
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -184,7 +212,7 @@ gboolean GtkNativeWindow::remove_view(gpointer self) {
   window->remove_view_source_ = 0;
   WebKitWebView* view = window->view_;
   window->detach_view();
-  if (view != nullptr) gtk_widget_destroy(GTK_WIDGET(view));
+  if (view != nullptr) when_view_may_go(view, destroy_later(GTK_WIDGET(view)));
   return G_SOURCE_REMOVE;
 }
 

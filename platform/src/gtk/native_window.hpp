@@ -41,6 +41,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   void detach_view();
   void on_page_message(std::string_view text, std::string_view frame_origin);
 
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);

@@ -23,6 +23,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/server_time.cpp
   src/gtk/single_instance.cpp
   src/gtk/thread.cpp
+  src/gtk/view_release.cpp
   src/gtk/web_context.cpp
 )
 set(PLATFORM_BACKEND_LIBS PkgConfig::PLATFORM_GTK Threads::Threads)
