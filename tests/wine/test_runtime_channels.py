@@ -7,10 +7,18 @@ WEBVIEW2_RELEASE_CHANNELS, WEBVIEW2_CHANNEL_SEARCH_KIND and the ReleaseChannels 
 The channel set is a comma-separated list of channel indexes (Stable 0, Beta 1, Dev 2, Canary 3); an
 entry that is no such index counts as Stable. The runtime that was chosen is the library the stand-in
 reports it was loaded from.
+
+Then where a runtime is registered: for the whole machine (HKEY_LOCAL_MACHINE, read first), for the
+user (HKEY_CURRENT_USER), or both, each registration with a folder and version of its own; and the
+oldest runtime that counts, build 1150: an older one alone is no runtime (the runtime-missing dialog,
+exit code 101), and beside a newer one on another channel the newer one is used. The version the
+loader gives is what the test-only runtime probe (TALVENOR_RUNTIME_PROBE) prints: the shipped program
+asks the same function and throws the answer away.
 """
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -176,6 +184,113 @@ class RelativeRuntimeFolderTest(unittest.TestCase):
             self.assertEqual(self.loaded({}), self.library)
         finally:
             self.session.reg("delete", POLICIES, "/f", "/reg:64", check=False)
+
+
+HIVES = {
+    "machine": r"HKEY_LOCAL_MACHINE\Software\Microsoft\EdgeUpdate",
+    "user": r"HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate",
+}
+
+# (what, the registrations as (hive, channel, version), the registration the loader must choose or None)
+HIVE_CASES = [
+    ("for the machine only", [("machine", "stable", "145.0.3800.47")], 0),
+    ("for the user only", [("user", "stable", "144.0.3719.93")], 0),
+    # The machine's registration is read first, even when the user's is newer.
+    ("for both", [("machine", "stable", "145.0.3800.47"), ("user", "stable", "146.0.3856.6")], 0),
+    ("too old alone", [("user", "stable", "109.0.1149.0")], None),
+    ("too old for the machine alone", [("machine", "stable", "120.0.1100.5")], None),
+    # The stable channel is searched first, but its runtime is too old; build 1150 is old enough.
+    ("too old beside a newer channel", [("machine", "stable", "109.0.1149.0"), ("user", "beta", "110.0.1150.0")], 1),
+]
+
+
+class RuntimeRegistrationTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        cls.probe = wine_session.required_path("TALVENOR_RUNTIME_PROBE", "runtime_probe.exe")
+        cls.tool = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
+        cls.library = os.path.join(cls.session.runtime_folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.unregister()
+        finally:
+            cls.session.close()
+
+    @classmethod
+    def unregister(cls):
+        for key in HIVES.values():
+            cls.session.reg("delete", key, "/f", "/reg:32", check=False)
+
+    def register(self, registrations):
+        """Copies of the stand-in, each in a folder named after its version as an installer makes it,
+        registered in EdgeUpdate's ClientState keys; gives the Windows path of each copy's library."""
+        self.unregister()
+        folders = tempfile.mkdtemp(prefix="runtimes-", dir=self.session.work)
+        lines = ["REGEDIT4", ""]
+        libraries = []
+        for hive, channel, version in registrations:
+            folder = os.path.join(folders, hive, channel, "Application", version)
+            os.makedirs(os.path.join(folder, "EBWebView", "x64"))
+            copy = os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+            shutil.copyfile(self.library, copy)
+            libraries.append(wine_session.windows_path(copy).lower())
+            lines += [f"[{HIVES[hive]}\\ClientState\\{CHANNELS[channel][0]}]",
+                      f'"EBWebView"={reg_string(wine_session.windows_path(folder))}', ""]
+        with tempfile.NamedTemporaryFile("w", suffix=".reg", dir=self.session.work, delete=False) as f:
+            f.write("\r\n".join(lines))
+        self.session.reg("import", wine_session.windows_path(f.name), "/reg:32")
+        return libraries
+
+    def probed_version(self):
+        """What the loader's GetAvailableCoreWebView2BrowserVersionString gives, as the probe prints it."""
+        run = self.session.start(None, exe=self.probe, extra_env={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": None})
+        with run:
+            self.assertEqual(run.wait_exit(START_TIMEOUT), 0)
+            with open(run.stdout_path, "rb") as f:
+                return f.read().decode("utf-8", "replace").strip()
+
+    def assert_started(self, library):
+        created = environments_created(self.session, {})
+        self.assertEqual(len(created), 1)
+        self.assertEqual(created[0]["runtimeType"], 0, "an installed runtime, not a fixed-version folder")
+        self.assertEqual(created[0]["module"].lower(), library)
+
+    def assert_runtime_missing(self):
+        run = self.session.start("http://127.0.0.1:9/", extra_env={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": None})
+        with run:
+            def dialog():
+                return [int(w) for w in self.session.xdotool("search", "--name", "^Error$", check=False).split()]
+            shown = run.wait_for("the runtime-missing dialog titled Error", dialog, START_TIMEOUT)
+
+            def texts():
+                result = subprocess.run([self.session.wine64, self.tool, "texts", "Error"], env=self.session.env,
+                                        stdin=subprocess.DEVNULL, capture_output=True)
+                content = [line.split("\t", 1)[1] for line in result.stdout.decode("utf-8").splitlines()
+                           if line.startswith("SysLink\t")]
+                return content or None
+            content = run.wait_for("the dialog's text", texts, START_TIMEOUT)
+            self.assertTrue(content[0].startswith("Could not find the WebView2 Runtime."), content)
+            run.close_window(shown[0])
+            self.assertEqual(run.wait_exit(START_TIMEOUT), 101)
+            self.assertEqual(run.stderr_lines()[:1], [
+                "Failed to setup app: error encountered during setup hook: runtime error: "
+                "Could not find the webview runtime, make sure it is installed"])
+            self.assertEqual(run.log(), [], "the stand-in runtime was started")
+
+    def test_the_registered_runtime_that_is_used(self):
+        for what, registrations, chosen in HIVE_CASES:
+            with self.subTest(what):
+                libraries = self.register(registrations)
+                version = self.probed_version()
+                if chosen is None:
+                    self.assertTrue(version.startswith("none 0x"), version)
+                    self.assert_runtime_missing()
+                else:
+                    self.assertEqual(version, "version " + registrations[chosen][2])
+                    self.assert_started(libraries[chosen])
 
 
 if __name__ == "__main__":
