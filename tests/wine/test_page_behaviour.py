@@ -150,7 +150,9 @@ class PageBehaviourTest(unittest.TestCase):
         names = [n for n in self.names() if n and not n.endswith(".QueryInterface")]
         colour = names.index("ICoreWebView2Profile.put_PreferredColorScheme")
         navigate = names.index("ICoreWebView2.Navigate")
-        between = [n for n in names[colour + 1:navigate] if not n.startswith("ICoreWebView2_13.get_Profile")]
+        # The stand-in's browser process window, started inside Navigate, is logged before the call.
+        between = [n for n in names[colour + 1:navigate]
+                   if not n.startswith(("ICoreWebView2_13.get_Profile", "StandInBrowserWindow"))]
         self.assertEqual(between, [
             "ICoreWebView2.add_NavigationStarting",
             "ICoreWebView2.add_NewWindowRequested",
@@ -323,6 +325,13 @@ class ProbeTest(unittest.TestCase):
             cls.reports_after_files = cls.drag_reports(run)
             cls.text_drag = run.command("drag", "text", "dragged words")
             cls.reports_after_text = cls.drag_reports(run)
+            # Onto the window the stand-in's browser process put under the page at navigation.
+            cls.browser_drag = run.command("drag", "files", "C:\\users\\player\\level.map", "browser")
+            cls.reports_after_browser = cls.drag_reports(run)
+            # Onto a window the runtime adds later, in our process, without WM_PARENTNOTIFY.
+            cls.later_window = run.command("later_window")
+            cls.later_drag = run.command("drag", "files", "C:\\users\\player\\later.dat", "later")
+            cls.reports_after_later = cls.drag_reports(run)
             run.close_window(windows[0])
             cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
             cls.log = run.log()
@@ -365,6 +374,38 @@ class ProbeTest(unittest.TestCase):
         self.assertTrue(self.reports_after_files[-1].endswith(files), self.reports_after_files[-1])
         stand_in = [e for e in self.log if e.get("observation") == "StandInDropTarget"]
         self.assertEqual(stand_in, [], "the runtime's own drop target was still registered")
+
+    def test_the_browser_process_window_is_left_alone_and_refuses_external_drops(self):
+        started = [e for e in self.log if e.get("observation") == "StandInBrowserWindow" and e["event"] == "started"]
+        self.assertEqual(len(started), 1, "the stand-in's browser process window")
+        self.assertTrue(started[0]["process_started"] and started[0]["window"], started)
+        # Start-up went on past the window our drop target cannot be registered on.
+        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+        drag = self.browser_drag["result"]
+        self.assertEqual(drag["window_under_cursor_process"], "another")
+        seen = [e for e in self.log if e.get("observation") == "StandInBrowserDropTarget"]
+        self.assertTrue(seen, "the drag never reached the browser process's window")
+        self.assertEqual([e for e in seen if e.get("page_received_drop")], [], "the page got the dropped files")
+        self.assertEqual(drag["effect"], 0, drag)
+        self.assertTrue(all(e["allow_external_drop"] is False for e in seen), seen)
+        # Our own drop target is not there, so nothing is reported for that drag.
+        self.assertEqual(self.reports_after_browser, self.reports_after_text)
+        external = [e for e in self.log if e.get("call") == "ICoreWebView2Controller4.put_AllowExternalDrop"]
+        self.assertEqual([(c["value"], c["hr"]) for c in external], [(False, OK)])
+        names = [e.get("call") for e in self.log]
+        self.assertLess(names.index("ICoreWebView2Controller4.put_AllowExternalDrop"), names.index("ICoreWebView2.Navigate"),
+                        "external drops are refused before the page loads")
+
+    def test_a_window_the_runtime_adds_later_gets_our_drop_target(self):
+        self.assertTrue(self.later_window["result"]["created"], self.later_window)
+        drag = self.later_drag["result"]
+        self.assertEqual((drag["window_under_cursor_process"], drag["effect"]), ("ours", 1), drag)
+        reports = self.reports_after_later[len(self.reports_after_browser):]
+        self.assertTrue(reports and reports[0].startswith("probe: drag and drop on `main`: enter at"), reports)
+        self.assertTrue(reports[-1].startswith("probe: drag and drop on `main`: drop at"), reports)
+        self.assertTrue(reports[-1].endswith("\\n  C:\\users\\player\\later.dat"), reports[-1])
+        stand_in = [e for e in self.log if e.get("observation") == "StandInDropTarget"]
+        self.assertEqual(stand_in, [], "the runtime's own drop target on the later window was still registered")
 
     def test_a_text_drag_is_refused_and_the_text_survives(self):
         drag = self.text_drag["result"]

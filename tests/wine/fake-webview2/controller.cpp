@@ -16,10 +16,11 @@ using namespace webview2;
 // What the runtime answers once the controller is closed.
 const HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-class Controller final : public ComObject<ICoreWebView2Controller> {
+class Controller final : public ComObject<ICoreWebView2Controller4> {
  public:
   Controller(HWND parent, ComPtr<ICoreWebView2Environment> environment, const ProfileSetup& profile)
-      : ComObject("ICoreWebView2Controller", {IID_IUnknown, ICoreWebView2Controller::iid}),
+      : ComObject("ICoreWebView2Controller", {IID_IUnknown, ICoreWebView2Controller::iid, ICoreWebView2Controller2::iid,
+                                              ICoreWebView2Controller3::iid, ICoreWebView2Controller4::iid}),
         parent_(parent),
         surface_(std::make_shared<Surface>(parent)),
         web_view_(make_web_view(std::move(environment), profile, surface_)) {}
@@ -166,6 +167,93 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
     return events_.remove("ICoreWebView2Controller.remove_AcceleratorKeyPressed", token);
   }
 
+  // ICoreWebView2Controller2
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* value) override {
+    CallRecord record("ICoreWebView2Controller2.get_DefaultBackgroundColor");
+    if (closed_) return record.finish(closed_error);
+    if (value == nullptr) return record.finish(E_POINTER);
+    *value = background_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+    CallRecord record("ICoreWebView2Controller2.put_DefaultBackgroundColor");
+    record.arg("A", static_cast<int>(value.A)).arg("R", static_cast<int>(value.R)).arg("G", static_cast<int>(value.G))
+        .arg("B", static_cast<int>(value.B));
+    if (closed_) return record.finish(closed_error);
+    // Only opaque or fully transparent colours are taken.
+    if (value.A != 0 && value.A != 255) return record.finish(E_INVALIDARG);
+    background_ = value;
+    return record.finish(S_OK);
+  }
+  // ICoreWebView2Controller3
+  HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) override {
+    CallRecord record("ICoreWebView2Controller3.get_RasterizationScale");
+    if (closed_) return record.finish(closed_error);
+    if (scale == nullptr) return record.finish(E_POINTER);
+    *scale = rasterization_scale_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override {
+    CallRecord record("ICoreWebView2Controller3.put_RasterizationScale");
+    record.arg("scale", scale);
+    if (closed_) return record.finish(closed_error);
+    if (!(scale > 0.0)) return record.finish(E_INVALIDARG);
+    rasterization_scale_ = scale;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) override {
+    CallRecord record("ICoreWebView2Controller3.get_ShouldDetectMonitorScaleChanges");
+    if (closed_) return record.finish(closed_error);
+    if (value == nullptr) return record.finish(E_POINTER);
+    *value = detect_monitor_scale_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) override {
+    CallRecord record("ICoreWebView2Controller3.put_ShouldDetectMonitorScaleChanges");
+    record.flag("value", value);
+    if (closed_) return record.finish(closed_error);
+    detect_monitor_scale_ = value != FALSE ? TRUE : FALSE;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler* eventHandler,
+                                                          EventRegistrationToken* token) override {
+    return events_.add("ICoreWebView2Controller3.add_RasterizationScaleChanged", eventHandler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken token) override {
+    return events_.remove("ICoreWebView2Controller3.remove_RasterizationScaleChanged", token);
+  }
+  HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* boundsMode) override {
+    CallRecord record("ICoreWebView2Controller3.get_BoundsMode");
+    if (closed_) return record.finish(closed_error);
+    if (boundsMode == nullptr) return record.finish(E_POINTER);
+    *boundsMode = bounds_mode_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE boundsMode) override {
+    CallRecord record("ICoreWebView2Controller3.put_BoundsMode");
+    record.arg("boundsMode", static_cast<int>(boundsMode));
+    if (closed_) return record.finish(closed_error);
+    bounds_mode_ = boundsMode;
+    return record.finish(S_OK);
+  }
+  // ICoreWebView2Controller4: whether things dragged from outside may be dropped into the page; the
+  // browser process's window honours it.
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+    CallRecord record("ICoreWebView2Controller4.get_AllowExternalDrop");
+    if (closed_) return record.finish(closed_error);
+    if (value == nullptr) return record.finish(E_POINTER);
+    *value = allow_external_drop_;
+    return record.finish(S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+    CallRecord record("ICoreWebView2Controller4.put_AllowExternalDrop");
+    record.flag("value", value);
+    if (closed_) return record.finish(closed_error);
+    allow_external_drop_ = value != FALSE ? TRUE : FALSE;
+    surface_->set_allow_external_drop(allow_external_drop_);
+    return record.finish(S_OK);
+  }
+
  private:
   HWND parent_;
   std::shared_ptr<Surface> surface_;
@@ -174,6 +262,11 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
   RECT bounds_{};
   BOOL visible_ = TRUE;
   double zoom_factor_ = 1.0;
+  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};  // opaque white, the runtime's default
+  double rasterization_scale_ = 1.0;
+  BOOL detect_monitor_scale_ = TRUE;
+  COREWEBVIEW2_BOUNDS_MODE bounds_mode_{};  // raw pixels
+  BOOL allow_external_drop_ = TRUE;         // the documented default
   bool closed_ = false;
 };
 

@@ -150,6 +150,7 @@ void PageCommands::handle(const Command& command) {
       {"resource", &PageCommands::resource},     {"message", &PageCommands::message},
       {"scripts", &PageCommands::scripts},       {"theme", &PageCommands::theme},
       {"drag", &PageCommands::drag},             {"host", &PageCommands::host},
+      {"later_window", &PageCommands::later_window},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
@@ -335,8 +336,9 @@ void PageCommands::theme(const Command& command) {
   finish(line);
 }
 
-// drag files <paths joined by LF> | drag text <text>: a drag from another program over the page's
-// middle, dropped there, through OLE's own drag loop.
+// drag files <paths joined by LF> [place] | drag text <text> [place]: a drag from another program over
+// the middle of the page ("page", the default), of the browser process's window ("browser") or of the
+// window added later ("later"), dropped there, through OLE's own drag loop.
 void PageCommands::drag(const Command& command) {
   JsonObject line = answer_line("drag", command);
   const auto surface = surface_.lock();
@@ -345,7 +347,20 @@ void PageCommands::drag(const Command& command) {
     finish(line);
     return;
   }
-  line.add("result", surface->drag(argument(command, 0) == "files", to_wide(argument(command, 1))));
+  const std::string& place = argument(command, 2);
+  const Surface::DragPlace where = place == "browser" ? Surface::DragPlace::browser
+                                   : place == "later" ? Surface::DragPlace::later
+                                                      : Surface::DragPlace::page;
+  line.add("result", surface->drag(argument(command, 0) == "files", to_wide(argument(command, 1)), where));
+  finish(line);
+}
+
+// later_window: the runtime adds a window in our process under the page (a new render window after a
+// navigation), without WM_PARENTNOTIFY, with its own drop target.
+void PageCommands::later_window(const Command& command) {
+  JsonObject line = answer_line("later_window", command);
+  const auto surface = surface_.lock();
+  line.add("result", surface ? surface->add_later_window() : JsonObject());
   finish(line);
 }
 

@@ -55,6 +55,7 @@ class PageCommands {
   void scripts(const Command& command);
   void theme(const Command& command);
   void drag(const Command& command);
+  void later_window(const Command& command);
   void host(const Command& command);
 
   webview2::ICoreWebView2& sender_;

@@ -60,10 +60,43 @@ Surface::Surface(HWND parent) {
 }
 
 Surface::~Surface() {
+  if (later_ != nullptr && IsWindow(later_)) {
+    revoke_own_drop_target(later_, later_target_);
+    DestroyWindow(later_);
+  }
   if (window_ != nullptr && IsWindow(window_)) {
     revoke_own_drop_target(window_, own_target_);
     DestroyWindow(window_);
   }
+}
+
+void Surface::navigated() {
+  if (window_ != nullptr) browser_.start(window_, allow_external_drop_);
+}
+
+void Surface::set_allow_external_drop(BOOL allow) {
+  allow_external_drop_ = allow;
+  browser_.set_allow_external_drop(allow);
+}
+
+JsonObject Surface::add_later_window() {
+  JsonObject made;
+  if (window_ == nullptr || later_ != nullptr) {
+    made.add_bool("created", FALSE);
+    return made;
+  }
+  RECT area{};
+  GetClientRect(window_, &area);
+  const LONG width = area.right - area.left;
+  const LONG height = area.bottom - area.top;
+  // Clear of the middle, which stays the surface's.
+  const LONG left = width * 5 / 8;
+  const LONG top = height * 5 / 8;
+  later_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, window_class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, left, top,
+                           width - left, height - top, window_, nullptr, this_module(), nullptr);
+  made.add_bool("created", later_ != nullptr ? TRUE : FALSE);
+  if (later_ != nullptr) register_own_drop_target(later_, later_target_);
+  return made;
 }
 
 void Surface::set_bounds(const RECT& bounds) {

@@ -151,11 +151,21 @@ void revoke_own_drop_target(HWND window, IUnknown*& target) {
   target = nullptr;
 }
 
-JsonObject Surface::drag(bool files, const std::wstring& payload) {
+JsonObject Surface::drag(bool files, const std::wstring& payload, DragPlace place) {
   JsonObject result;
+  browser_.take_drops();
+  const HWND over = place == DragPlace::browser ? browser_.window() : place == DragPlace::later ? later_ : window_;
+  if (over == nullptr) {
+    result.add_bool("window", FALSE);
+    return result;
+  }
   RECT rect{};
-  GetWindowRect(window_, &rect);
-  SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  GetWindowRect(over, &rect);
+  const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  SetCursorPos(middle.x, middle.y);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(WindowFromPoint(middle), &owner);
+  result.add("window_under_cursor_process", owner == GetCurrentProcessId() ? "ours" : "another");
   auto* data = new DataObject(files, payload);
   auto* source = new DropSource();
   // Offered: copy and move, as a file manager does for files and a text editor for a selected text.

@@ -56,7 +56,10 @@ class WebView final : public ComObject<WebViewObject> {
     if (closed_) return record.finish(closed_error);
     if (uri == nullptr || *uri == L'\0') return record.finish(E_INVALIDARG);
     source_ = uri;
-    if (const auto surface = surface_.lock()) surface->show_address(source_);
+    if (const auto surface = surface_.lock()) {
+      surface->show_address(source_);
+      surface->navigated();
+    }
     return record.finish(S_OK);
   }
 

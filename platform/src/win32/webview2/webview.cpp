@@ -13,6 +13,7 @@
 #include "loader.hpp"
 #include "local_scheme_request.hpp"
 #include "page_bridge.hpp"
+#include "platform/log.hpp"
 #include "runtime_missing_dialog.hpp"
 #include "url/url.hpp"
 #include "web_resource.hpp"
@@ -112,7 +113,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   if (Status status = view->add_initialisation_scripts(); !status) return status.error();
   const std::wstring wide_address = to_wide(options.address);
   if (HRESULT result = view->webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
-  if (Status status = view->replace_drop_target(); !status) return status.error();
+  view->replace_drop_target();
   return view;
 }
 
@@ -156,6 +157,7 @@ Status WebView::create_controller() {
   controller_ = created->result();
   const RECT bounds = client_rect(host_.get());
   if (result = controller_->put_Bounds(bounds); FAILED(result)) return webview_error(result);
+  refuse_external_drops();
   return {};
 }
 
@@ -403,12 +405,24 @@ Status WebView::add_initialisation_scripts() {
   return {};
 }
 
-Status WebView::replace_drop_target() {
+// Not fatal: a window that cannot take our target keeps its own (see refuse_external_drops()).
+void WebView::replace_drop_target() {
   drop_targets_ = std::make_unique<DropTargets>(host_.get(), [this](const detail::DragDropEvent& event) {
     events_->drag_drop(label_, event);
   });
-  if (HRESULT result = drop_targets_->replace_on_children(); FAILED(result)) return webview_error(result);
-  return {};
+  drop_targets_->replace_on_children();
+}
+
+// The runtime's own windows belong to its browser process, where our drop target cannot be registered;
+// files dropped there would reach the page. Where the runtime offers the setting, it refuses every drop
+// from outside the web view itself. Not fatal either: an older runtime has no such setting.
+void WebView::refuse_external_drops() {
+  const ComPtr<ICoreWebView2Controller4> controller4 = controller_.query<ICoreWebView2Controller4>();
+  if (!controller4) return;
+  if (HRESULT result = controller4->put_AllowExternalDrop(FALSE); FAILED(result)) {
+    log::warning("the web view may take files dropped on it: AllowExternalDrop: " +
+                 error_description(static_cast<DWORD>(result)));
+  }
 }
 
 LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -58,7 +58,8 @@ class WebView {
   Status add_event_handlers();
   Status add_resource_filters();
   Status add_initialisation_scripts();
-  Status replace_drop_target();
+  void replace_drop_target();
+  void refuse_external_drops();
   void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
   void host_destroyed();
   void release_web_view();
