@@ -2,8 +2,10 @@
 // byte picks the token it carries (the run's own, none, or a wrong one) and the origin it comes from;
 // then lines give the method and address of an ipc-scheme request, and the rest is its body. The same
 // bytes, after the token, are also sent as a message-channel text. Checked: exactly one answer per scheme
-// request with a known status, the exact failure texts, no answer of any kind without the token, reply
-// scripts whose string literal cannot be broken out of, and the token in no answer that did not echo it.
+// request with a known status, the exact failure texts (the gate's naming the request as it was sent),
+// no answer of any kind without the token, reply scripts whose string literal cannot be broken out of,
+// and the token in no answer except where the answer quotes the request's own words: a page may name
+// a request after the token it holds, and the refusal then names it back, which tells the page nothing.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,8 +55,64 @@ std::string_view next_line(std::string_view& rest) {
   return line;
 }
 
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The request name a scheme request carries, decoded: the path of "ipc://localhost/<name>" before any
+// query or fragment; none for an address of another form.
+std::optional<std::string> scheme_request_name(std::string_view address) {
+  constexpr std::string_view prefix = "ipc://localhost/";
+  if (!starts_with_ignoring_case(address, prefix)) return std::nullopt;
+  const std::string_view path = address.substr(prefix.size());
+  return fuzz_reference::percent_decode(path.substr(0, path.find_first_of("?#")));
+}
+
+// The request name a message carries after its token line, decoded: the line after the reply id.
+std::optional<std::string> message_request_name(std::string_view after_token) {
+  next_line(after_token);  // the reply id
+  const std::size_t end = after_token.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  return fuzz_reference::percent_decode(after_token.substr(0, end));
+}
+
+constexpr std::string_view gate_text_start = "Command ";
+constexpr std::string_view gate_text_endings[] = {" not allowed by ACL", " not found"};
+
+// Whether `text` is one of the gate's two texts for the request named `name`.
+bool is_gate_text_naming(std::string_view text, const std::optional<std::string>& name) {
+  if (!name) return false;
+  for (std::string_view ending : gate_text_endings) {
+    if (text == std::string(gate_text_start) + *name + std::string(ending)) return true;
+  }
+  return false;
+}
+
+// `text` with the request's own words left out where an answer may quote them: its name in the gate's
+// two texts, its method in the refusal of another method. What is left is the answer's own.
+std::string without_quotes_of_the_request(std::string_view text, const std::optional<std::string>& name,
+                                          std::string_view method) {
+  if (is_gate_text_naming(text, name)) {
+    return std::string(gate_text_start) + std::string(text.substr(gate_text_start.size() + name->size()));
+  }
+  const std::string other_method = "the ipc scheme takes POST requests, not ";
+  if (text == other_method + fuzz_reference::encode_utf8(fuzz_reference::decode_utf8(method))) return other_method;
+  return std::string(text);
+}
+
+void require_no_token(std::string_view text, const std::optional<std::string>& name, std::string_view method,
+                      const std::string& token, const char* what) {
+  require(without_quotes_of_the_request(text, name, method).find(token) == std::string::npos, what);
+}
+
+// The gate's two texts; the empty request name is a name like any other.
 bool is_gate_text(std::string_view text) {
-  static const std::regex form("^Command [\\s\\S]+ (not allowed by ACL|not found)$");
+  static const std::regex form("^Command [\\s\\S]* (not allowed by ACL|not found)$");
   return std::regex_match(text.begin(), text.end(), form);
 }
 
@@ -80,6 +138,32 @@ void require_sealed_literal(std::string_view literal) {
   require(false, "a reply literal is not closed");
 }
 
+// The text a sealed reply literal stands for: the escapes that json_string writes, undone.
+std::string literal_text(std::string_view literal) {
+  std::string text;
+  for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+    if (literal[i] != '\\') {
+      text += literal[i];
+      continue;
+    }
+    const char escape = literal[++i];
+    switch (escape) {
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      case 't': text += '\t'; break;
+      case 'u': {
+        require(i + 4 < literal.size(), "a cut \\u escape in a reply literal");
+        const long code = std::stol(std::string(literal.substr(i + 1, 4)), nullptr, 16);
+        text += fuzz_reference::encode_utf8({code});
+        i += 4;
+        break;
+      }
+      default: text += escape;  // the quote and the backslash stand for themselves
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,8 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: break;  // none
   }
   const bool has_token = token == f.token;
-  // A page may echo text of its own, the token too; the bridge must never add it.
-  const bool echoes_token = rest.find(f.token) != std::string_view::npos;
   const platform::detail::RequestSource source{"https://game.example", frame_origin, "main"};
 
   // The ipc scheme.
@@ -106,11 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string address(next_line(lines));
   platform::detail::SchemeRequest request{method, address, {}, std::vector<std::uint8_t>(lines.begin(), lines.end())};
   if ((mode & 3) != 3) request.headers.emplace_back((mode & 8) ? "bridge-token" : "Bridge-Token", token);
+  const std::optional<std::string> scheme_name = scheme_request_name(address);
   int answers = 0;
   f.bridge->local_schemes().at(1).handler(request, source, [&](platform::HttpResponse response) {
     ++answers;
     const std::string body(response.body.begin(), response.body.end());
-    require(echoes_token || body.find(f.token) == std::string::npos, "the token is in an answer");
+    require_no_token(body, scheme_name, method, f.token, "the token is in an answer");
     std::optional<std::string> result;
     for (const auto& [name, value] : response.headers) {
       require(value.find(f.token) == std::string::npos, "the token is in a header");
@@ -130,6 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(is_gate_text(body) || body.rfind("no data is waiting on channel ", 0) == 0 ||
                     body == "the channel-data fetch needs a channel id as a decimal number",
                 "an unexpected failure text: " + body);
+        require(!is_gate_text(body) || is_gate_text_naming(body, scheme_name),
+                "a gate text names another request: " + body);
         break;
       case 400:
       case 405:
@@ -143,11 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The message channel: the same bytes after a token line.
   const std::string text = ((mode & 3) == 3 ? std::string() : token + "\n") + std::string(rest);
+  const std::optional<std::string> message_name = message_request_name(rest);
   int replies = 0;
   f.bridge->on_message(text, source, [&](std::string script) {
     ++replies;
     require(has_token, "a message without the token got a reply");
-    require(echoes_token || script.find(f.token) == std::string::npos, "the token is in a reply");
     static const std::string prefix = "window.__SHELL_INTERNALS__&&window.__SHELL_INTERNALS__.reply(";
     require(script.rfind(prefix, 0) == 0, "a reply of another form");
     const std::size_t comma = script.find(",false,", prefix.size());
@@ -155,7 +240,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view id(script.data() + prefix.size(), comma - prefix.size());
     require(!id.empty() && id.find_first_not_of("0123456789") == std::string_view::npos, "a reply id that is no number");
     require(script.size() >= 2 && script.substr(script.size() - 2) == ");", "a reply script that is not closed");
-    require_sealed_literal(std::string_view(script).substr(comma + 7, script.size() - comma - 9));
+    const std::string_view literal = std::string_view(script).substr(comma + 7, script.size() - comma - 9);
+    require_sealed_literal(literal);
+    require(script.substr(0, comma + 7).find(f.token) == std::string::npos, "the token is in a reply");
+    const std::string reply_text = literal_text(literal);
+    require_no_token(reply_text, message_name, {}, f.token, "the token is in a reply");
+    require(!is_gate_text(reply_text) || is_gate_text_naming(reply_text, message_name),
+            "a gate text names another request: " + reply_text);
   });
   require(replies <= 1, "a message got more than one reply");
 
