@@ -10,7 +10,9 @@
 #include "gobject_ptr.hpp"
 #include "local_schemes.hpp"
 #include "machine.hpp"
+#include "page_recovery.hpp"
 #include "server_time.hpp"
+#include "shortcut_keys.hpp"
 #include "view_release.hpp"
 
 namespace platform::gtk {
@@ -121,6 +123,8 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), owner);
   g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), owner);
   follow_full_screen(self->view_);
+  attach_shortcut_keys(self->view_);
+  self->recovery_ = std::make_unique<PageRecovery>(self->view_);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);
   g_signal_connect(view, "create", G_CALLBACK(&GtkNativeWindow::on_create), owner);
   g_signal_connect(view, "close", G_CALLBACK(&GtkNativeWindow::on_close), owner);
@@ -154,6 +158,7 @@ void GtkNativeWindow::detach_view() {
   remove_view_source_ = 0;
   if (view_ == nullptr) return;
   drop_target_.reset();
+  recovery_.reset();
   disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);
   g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;

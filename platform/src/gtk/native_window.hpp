@@ -11,6 +11,7 @@
 
 #include "backend.hpp"
 #include "file_drop.hpp"
+#include "page_recovery.hpp"
 #include "page_scripts.hpp"
 #include "web_context.hpp"
 
@@ -56,6 +57,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   WebKitWebView* view_ = nullptr;  // owned by window_; null once a page closed it
   PageMessageSink message_sink_;
   std::unique_ptr<FileDropTarget> drop_target_;  // lives no longer than view_
+  std::unique_ptr<PageRecovery> recovery_;       // lives no longer than view_
   guint remove_view_source_ = 0;  // the idle source that removes the view after a close request
 };
 

@@ -18,9 +18,12 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/local_schemes.cpp
   src/gtk/machine.cpp
   src/gtk/native_window.cpp
+  src/gtk/page_recovery.cpp
   src/gtk/page_scripts.cpp
   src/gtk/random.cpp
   src/gtk/server_time.cpp
+  src/gtk/shell_pages.cpp
+  src/gtk/shortcut_keys.cpp
   src/gtk/single_instance.cpp
   src/gtk/thread.cpp
   src/gtk/view_release.cpp

@@ -1,0 +1,141 @@
+"""When the page cannot go on, on Linux: a web process that ended is started again with the page's data
+intact, a crash loop ends on the shell's stopped-game page whose button reloads the game, a load that
+failed is tried again by itself until the server answers, and an ended network process is replaced by
+the engine without the page noticing."""
+
+import os
+import signal
+import socket
+import time
+import unittest
+
+from e2e_support import DisplayTestCase, FixtureServer, Screenshot, colour, geometry, near, wait_until
+
+GAME_BACKGROUND = "#2a6f4e"
+
+# Counts its visits in local storage, reports each load with the count it found, and reports a tick
+# every 300 ms (a request that needs the engine's network process).
+GAME_PAGE = f"""<!doctype html>
+<html lang="en">
+  <head><meta charset="utf-8"><title>fixture game</title></head>
+  <body style="margin:0;background:{GAME_BACKGROUND}">
+    <script>
+      const visits = Number(localStorage.getItem("visits") || "0");
+      localStorage.setItem("visits", String(visits + 1));
+      fetch("/report/loaded?visits=" + visits);
+      setInterval(() => fetch("/report/tick"), 300);
+    </script>
+  </body>
+</html>
+""".encode()
+
+PAGES = {"/play/": ("text/html; charset=utf-8", GAME_PAGE, [])}
+
+
+def kill(pids):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class RecoveryTestCase(DisplayTestCase):
+    def drain(self, server=None):
+        server = server or self.server
+        while not server.reports.empty():
+            server.reports.get_nowait()
+
+    def centre(self, window, name):
+        """The colour in the middle of the window now."""
+        x, y, width, height = geometry(self.xvfb, window)
+        return Screenshot(self.xvfb, self.artifact(name)).pixel(x + width // 2, y + height // 2)
+
+    def wait_for_a_page_of_the_shell(self, window, name):
+        """Waits until the window shows neither the game nor an empty page (white, or black before the
+        first frame): the shell's own page."""
+        others = [near(colour(GAME_BACKGROUND)), near((255, 255, 255)), near((0, 0, 0))]
+        shown = wait_until(lambda: not any(other(pixel := self.centre(window, name)) for other in others), 20,
+                           interval=0.5)
+        self.assertTrue(shown, f"the window still shows the game or an empty page: see {self.artifact(name)}")
+
+    def new_web_process(self, shell, old):
+        found = wait_until(lambda: [pid for pid in shell.engine_processes("WebKitWebProcess") if pid not in old], 20)
+        self.assertTrue(found, "the engine started no new web process")
+        return found
+
+
+class EndedProcessTest(RecoveryTestCase):
+    pages = PAGES
+
+    def test_ended_processes_are_replaced_and_a_crash_loop_stops_on_the_shells_page(self):
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        loaded, _ = self.server.report("loaded", timeout=30)
+        self.assertEqual(loaded["visits"], "0")
+
+        # The web process: the page is loaded again, and finds what it stored.
+        first = shell.engine_processes("WebKitWebProcess")
+        self.assertTrue(first, "no web process under the program")
+        kill(first)
+        loaded, _ = self.server.report("loaded", timeout=20)
+        self.assertEqual(loaded["visits"], "1", "the page's storage after its process was started again")
+
+        # Ending again at once: no more loads of the game, the shell's own page instead; its web
+        # process ending once more shows that page again.
+        second = self.new_web_process(shell, first)
+        loads = self.server.requests.count("/play/")
+        kill(second)
+        self.wait_for_a_page_of_the_shell(window, "recovery-stopped-game.png")
+        third = self.new_web_process(shell, first + second)
+        kill(third)
+        self.new_web_process(shell, first + second + third)
+        self.wait_for_a_page_of_the_shell(window, "recovery-stopped-game-again.png")
+        self.assertEqual(self.server.requests.count("/play/"), loads, "the game was loaded again by itself")
+
+        # Its button, which has the focus, loads the game again.
+        self.drain()
+        self.xvfb.run("xdotool", "windowfocus", "--sync", str(window))
+        self.xvfb.run("xdotool", "key", "--window", str(window), "Return")
+        loaded, _ = self.server.report("loaded", timeout=20)
+        self.assertEqual(loaded["visits"], "2")
+
+        # The network process (last: what it holds in memory of the page's storage goes with it): the
+        # engine starts a new one, and the page goes on without a new load.
+        loads = self.server.requests.count("/play/")
+        network = shell.engine_processes("WebKitNetworkProcess")
+        self.assertTrue(network, "no network process under the program")
+        kill(network)
+        self.drain()
+        self.server.report("tick", timeout=20)
+        self.assertEqual(self.server.requests.count("/play/"), loads, "the page was loaded again")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+class FailedLoadTest(RecoveryTestCase):
+    pages = PAGES
+
+    def test_a_failed_load_shows_the_shells_page_and_loads_by_itself_once_the_server_answers(self):
+        port = free_port()
+        shell = self.start(f"http://127.0.0.1:{port}/play/")
+        window = shell.find_window()
+        self.wait_for_a_page_of_the_shell(window, "recovery-failed-load.png")
+        # Long enough for a try or two to fail as well.
+        time.sleep(3)
+        server = FixtureServer(PAGES, port=port)
+        self.addCleanup(server.stop)
+        loaded, _ = server.report("loaded", timeout=30)
+        self.assertEqual(loaded["visits"], "0")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
