@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "engine_processes.hpp"
@@ -37,6 +38,7 @@ GtkBackend::~GtkBackend() {
                  " ms of the exit: what the page stored last may be lost");
   }
   colour_scheme_.reset();
+  private_bus_.reset();
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
@@ -46,6 +48,12 @@ Status GtkBackend::create_event_loop(const Context& context) {
   // application identifier, which names the desktop entry, so that desktops link the windows to it.
   g_set_prgname(context.config.identifier.c_str());
   prepare_environment(machine());
+  // Before GTK starts threads that read the environment; an address of the user's, even an empty
+  // one, is left as it is.
+  if (!machine().session_bus && std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+    private_bus_ = PrivateSessionBus::start();
+    if (private_bus_) setenv("DBUS_SESSION_BUS_ADDRESS", private_bus_->address().c_str(), 0);
+  }
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }

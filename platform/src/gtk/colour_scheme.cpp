@@ -2,7 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
+
+#include "machine.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -17,19 +18,13 @@ constexpr const char* colour_scheme_key = "color-scheme";
 constexpr guint32 prefer_dark = 1;
 constexpr guint32 prefer_light = 2;
 
-// A session bus to ask: one named by the environment or the user's runtime folder. Without either
-// GLib would try to launch a bus of its own, which a desktop session never needs.
-bool session_bus_exists() {
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-  const std::string socket = std::string(g_get_user_runtime_dir()) + "/bus";
-  return g_file_test(socket.c_str(), G_FILE_TEST_EXISTS) != FALSE;
-}
-
 }  // namespace
 
 DesktopColourScheme::DesktopColourScheme() {
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &gtk_prefers_dark_, nullptr);
-  if (!session_bus_exists()) return;
+  // The desktop's session bus, where its settings portal lives; not the program's own (see
+  // private_session_bus.hpp), which has no portal to ask.
+  if (!machine().session_bus) return;
   cancellable_ = g_cancellable_new();
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &DesktopColourScheme::on_bus, this);
 }

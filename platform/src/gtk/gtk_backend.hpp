@@ -12,6 +12,7 @@
 
 #include "backend.hpp"
 #include "colour_scheme.hpp"
+#include "private_session_bus.hpp"
 #include "web_context.hpp"
 
 namespace platform::gtk {
@@ -42,6 +43,8 @@ class GtkBackend final : public detail::Backend {
   std::optional<DesktopColourScheme> colour_scheme_;
   // Created with the first window: start-up paths that open none never pay for it.
   std::optional<WebContext> web_context_;
+  // The session bus of the program and its engine where the machine has none; stopped last.
+  std::unique_ptr<PrivateSessionBus> private_bus_;
 
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;

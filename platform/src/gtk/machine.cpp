@@ -89,10 +89,9 @@ void prepare_environment(const MachineFacts& facts) {
   constexpr int keep_the_users = 0;
   if (!facts.session_bus) {
     // The accessibility bridge finds its bus through the session bus; with none it only spends the
-    // start-up looking. D-Bus clients fail at once on an address that names no transport, instead of
-    // starting dbus-launch, which is not installed, for every connection they try.
+    // start-up looking. (The session bus itself is the program's own then, see private_session_bus.hpp:
+    // an address that names no bus would make the engine's web process warn on every start.)
     setenv("NO_AT_BRIDGE", "1", keep_the_users);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", keep_the_users);
   }
   if (!facts.gpu) {
     // The engine's DMA-BUF renderer shows the web process's frames through GL in this process: without

@@ -1,6 +1,6 @@
 // What this machine offers the web engine, read once per process, and the process settings that
 // follow: where no GPU can be reached the engine draws and shows frames with the CPU instead of
-// emulating a GPU in software, and where no session bus exists nothing starts to look for one.
+// emulating a GPU in software, and where no session bus exists nothing looks for an accessibility bus.
 #pragma once
 
 #include <filesystem>

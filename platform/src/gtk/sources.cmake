@@ -20,6 +20,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/native_window.cpp
   src/gtk/page_recovery.cpp
   src/gtk/page_scripts.cpp
+  src/gtk/private_session_bus.cpp
   src/gtk/random.cpp
   src/gtk/server_time.cpp
   src/gtk/shell_pages.cpp

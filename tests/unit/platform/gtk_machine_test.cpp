@@ -119,10 +119,11 @@ class Environment : public testing::Test {
   }
 };
 
-TEST_F(Environment, WithoutASessionBusNeitherTheBridgeNorClientsLookForOne) {
+TEST_F(Environment, WithoutASessionBusTheAccessibilityBridgeDoesNotLookForOneAndNoAddressIsMadeUp) {
   prepare_environment(MachineFacts{.gpu = true, .session_bus = false});
   EXPECT_EQ(get("NO_AT_BRIDGE"), "1");
-  EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+  // No address that names no bus: the engine's web process would warn about it on every start.
+  EXPECT_EQ(get("DBUS_SESSION_BUS_ADDRESS"), std::nullopt);
 }
 
 TEST_F(Environment, WithASessionBusAndAGpuNothingChanges) {
