@@ -208,8 +208,12 @@ class RuntimeRegistrationTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = wine_session.WineSession()
-        cls.probe = wine_session.required_path("TALVENOR_RUNTIME_PROBE", "runtime_probe.exe")
-        cls.tool = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
+        try:
+            cls.probe = wine_session.required_path("TALVENOR_RUNTIME_PROBE", "runtime_probe.exe")
+            cls.tool = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
+        except BaseException:
+            cls.session.close()
+            raise
         cls.library = os.path.join(cls.session.runtime_folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
 
     @classmethod
