@@ -1,11 +1,14 @@
 """When the page cannot go on, on Linux: a web process that ended is started again with the page's data
 intact, a crash loop ends on the shell's stopped-game page whose button reloads the game, a load that
-failed is tried again by itself until the server answers, and an ended network process is replaced by
-the engine without the page noticing."""
+failed is tried again by itself until the server answers, a certificate that is not trusted is shown
+and never accepted, and an ended network process is replaced by the engine without the page noticing."""
 
 import os
 import signal
 import socket
+import ssl
+import subprocess
+import threading
 import time
 import unittest
 
@@ -133,6 +136,60 @@ class FailedLoadTest(RecoveryTestCase):
         self.addCleanup(server.stop)
         loaded, _ = server.report("loaded", timeout=30)
         self.assertEqual(loaded["visits"], "0")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+class UntrustedServer:
+    """An https server on 127.0.0.1 with a self-signed certificate: it counts the connections that came
+    and the requests that got through the handshake (none, while the certificate is not accepted)."""
+
+    def __init__(self, folder):
+        self.key, self.certificate = os.path.join(folder, "key.pem"), os.path.join(folder, "certificate.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", self.key,
+                        "-out", self.certificate], check=True, capture_output=True)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(self.certificate, self.key)
+        self.socket = socket.create_server(("127.0.0.1", 0))
+        self.port = self.socket.getsockname()[1]
+        self.connections = 0
+        self.requests = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections += 1
+            try:
+                with self.context.wrap_socket(connection, server_side=True) as secure:
+                    secure.settimeout(5)
+                    self.requests.append(secure.recv(4096).split(b"\r\n", 1)[0])
+            except (OSError, ssl.SSLError):
+                pass
+
+    def stop(self):
+        self.socket.close()
+
+
+class UntrustedCertificateTest(RecoveryTestCase):
+    def test_an_untrusted_certificate_is_shown_and_never_accepted(self):
+        server = UntrustedServer(self.home)
+        self.addCleanup(server.stop)
+        shell = self.start(f"https://127.0.0.1:{server.port}/play/")
+        window = shell.find_window()
+        self.wait_for_a_page_of_the_shell(window, "recovery-untrusted-certificate.png")
+        self.assertGreater(server.connections, 0, "the engine never connected")
+        # F5 tries once more, and meets the same check.
+        self.xvfb.run("xdotool", "windowfocus", "--sync", str(window))
+        connections = server.connections
+        self.xvfb.run("xdotool", "key", "--window", str(window), "F5")
+        self.assertTrue(wait_until(lambda: server.connections > connections, 15), "F5 did not try again")
+        time.sleep(1)
+        self.assertEqual(server.requests, [], "a request got through the untrusted certificate")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 

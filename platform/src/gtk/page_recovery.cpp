@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "shell_pages.hpp"
 
@@ -50,6 +51,32 @@ const KnownError& known(const GError* error) {
   }
   if (error->domain == webkit_policy_error_quark()) return policy;
   return connection;
+}
+
+// What the engine found wrong with a certificate, in plain words.
+struct CertificateProblem {
+  GTlsCertificateFlags flag;
+  const char* words;
+};
+
+constexpr std::array<CertificateProblem, 7> certificate_problems{{
+    {G_TLS_CERTIFICATE_UNKNOWN_CA, "it is not signed by anyone this computer trusts"},
+    {G_TLS_CERTIFICATE_BAD_IDENTITY, "it was made out for another site"},
+    {G_TLS_CERTIFICATE_NOT_ACTIVATED, "it is not valid yet"},
+    {G_TLS_CERTIFICATE_EXPIRED, "it has expired"},
+    {G_TLS_CERTIFICATE_REVOKED, "it was revoked"},
+    {G_TLS_CERTIFICATE_INSECURE, "it uses an unsafe algorithm"},
+    {G_TLS_CERTIFICATE_GENERIC_ERROR, "it could not be checked"},
+}};
+
+std::string certificate_words(GTlsCertificateFlags errors) {
+  std::string words;
+  for (const CertificateProblem& problem : certificate_problems) {
+    if ((errors & problem.flag) == 0) continue;
+    if (!words.empty()) words += "; ";
+    words += problem.words;
+  }
+  return words;
 }
 
 }  // namespace
@@ -101,10 +128,12 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
 }
 
 // Shown, never bypassed: no certificate exception is made, and a try again meets the same check.
-gboolean PageRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self) {
+gboolean PageRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                                     gpointer self) {
   auto* recovery = static_cast<PageRecovery*>(self);
   recovery->stop_retrying();
-  recovery->show_own_page(failed_load_html(uri, LoadFailure::untrusted_connection, "", false), uri);
+  recovery->show_own_page(
+      failed_load_html(uri, LoadFailure::untrusted_connection, certificate_words(errors), false), uri);
   return TRUE;
 }
 
