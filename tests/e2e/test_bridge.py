@@ -2,10 +2,11 @@
 embedded assets is refused with the exact texts, forged requests get no answer, drag regions do nothing,
 and a flood of requests is answered in full while the shell stays responsive."""
 
+import queue
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, Screenshot, geometry, setting, wait_until
+from e2e_support import DisplayTestCase, FixtureServer, Screenshot, geometry, setting, wait_until
 
 REFUSED_TITLE = "Command plugin:window|set_title not allowed by ACL"
 REFUSED_LISTEN = "Command plugin:event|listen not allowed by ACL"
@@ -232,6 +233,92 @@ class FloodTest(DisplayTestCase):
         self.assertEqual(shell.wait(timeout=20), 0)
         print(f"flood: {FLOOD} refusals in {flood['ms']} ms; next request {after['ms']} ms; "
               f"closed in {time.monotonic() - started:.2f} s")
+
+
+# A frame of another origin (a second server) asks the shell and reports to the game page's server. With
+# `connect-src` naming only that server, the frame's requests cannot use the ipc scheme and go over the
+# message channel.
+FRAME_SCRIPT = """
+      const report = (kind, fields) =>
+        fetch("@REPORT@/report/" + kind + "?" + new URLSearchParams(Object.assign({ origin: location.origin }, fields)));
+      const outcome = (promise) =>
+        promise.then((value) => ({ outcome: "resolved", value: JSON.stringify(value) }),
+                     (error) => ({ outcome: "rejected", error: String(error) }));
+      const shell = window.__SHELL_INTERNALS__;
+      const kind = location.pathname.includes("blocked") ? "message_channel" : "scheme";
+      (async () => {
+        await report(kind + "_title", await outcome(shell.invoke("plugin:window|set_title", { title: "Retitled" })));
+        await report(kind + "_unprefixed", await outcome(shell.invoke("greet", {})));
+        await report(kind + "_empty", await outcome(shell.invoke("")));
+        // Too large for the scheme, whose answer (readable, but not the gate's) sends it on to the
+        // message channel, which refuses it too.
+        if (kind === "scheme") await report("scheme_too_large", await outcome(shell.invoke("greet", "x".repeat(16777216))));
+      })().catch((error) => report("failure", { error: String(error) }));
+"""
+
+FRAMES_PAGE = page("""
+      report("top", {});
+""", body="<iframe src=\"@FRAME@/frame/\" width=\"400\" height=\"200\"></iframe>"
+          "<iframe src=\"@FRAME@/frame/blocked/\" width=\"400\" height=\"200\"></iframe>")
+
+
+class CrossOriginFrameTest(DisplayTestCase):
+    """Frames of another origin inside the game page: their requests are answered in the frame, over the
+    ipc scheme and over the message channel, with the remote page's refusals."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.frames = FixtureServer({})
+        except BaseException:
+            super().tearDownClass()
+            raise
+        frame = ("<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>" +
+                 FRAME_SCRIPT.replace("@REPORT@", cls.server.origin) + "</script></body></html>").encode()
+        cls.frames.pages["/frame/"] = ("text/html; charset=utf-8", frame, [])
+        cls.frames.pages["/frame/blocked/"] = ("text/html; charset=utf-8", frame,
+                                               [("Content-Security-Policy", f"connect-src {cls.server.origin}")])
+        cls.server.pages["/frames/"] = ("text/html; charset=utf-8",
+                                        FRAMES_PAGE.replace(b"@FRAME@", cls.frames.origin.encode()), [])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.frames.stop()
+        super().tearDownClass()
+
+    def test_each_frame_gets_its_refusals_in_the_frame_over_both_paths(self):
+        shell = self.start(self.server.origin + "/frames/")
+        window = shell.find_window()
+        self.server.report("top", timeout=30)
+        expected = {
+            "title": REFUSED_TITLE,
+            "unprefixed": "Command greet not allowed by ACL",
+            "empty": "Command  not allowed by ACL",
+        }
+        # The two frames report side by side: every report is kept until all have come.
+        wanted = {f"{path}_{name}" for path in ("scheme", "message_channel") for name in expected} | {"scheme_too_large"}
+        seen = {}
+        deadline = time.monotonic() + 90
+        while not wanted <= set(seen) and time.monotonic() < deadline:
+            try:
+                kind, fields, _ = self.server.reports.get(timeout=1)
+            except queue.Empty:
+                continue
+            seen[kind] = fields
+        self.assertEqual(wanted - set(seen), set(), f"requests that never settled in their frame; reports: {seen}")
+        for path in ("scheme", "message_channel"):
+            for name, text in expected.items():
+                fields = seen[f"{path}_{name}"]
+                self.assertEqual((fields["outcome"], fields["error"], fields["origin"]),
+                                 ("rejected", text, self.frames.origin), f"{path} {name}")
+        too_large = seen["scheme_too_large"]
+        self.assertEqual(too_large["outcome"], "rejected", too_large)
+        self.assertRegex(too_large["error"],
+                         r"^the request of \d+ bytes is larger than the bridge's limit of 16777216 bytes$")
+        self.assertEqual(window_title(self.xvfb, window), 'WM_NAME = "Talvenor"')
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
 
 
 if __name__ == "__main__":

@@ -159,4 +159,9 @@ std::string reply_script(std::uint64_t id, bool ok, std::string_view text) {
          (ok ? "true" : "false") + "," + json_string(text) + ");";
 }
 
+std::string reply_json(const MessageReply& reply) {
+  return "{\"id\":" + std::to_string(reply.id) + ",\"ok\":" + (reply.ok ? "true" : "false") + ",\"text\":" +
+         json_string(reply.text) + "}";
+}
+
 }  // namespace platform::detail

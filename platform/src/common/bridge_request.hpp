@@ -57,4 +57,8 @@ std::string json_string(std::string_view text);
 // The script that settles the message-channel request `id` in the page runtime.
 std::string reply_script(std::uint64_t id, bool ok, std::string_view text);
 
+// The same answer as a JSON text, {"id":<id>,"ok":<true|false>,"text":"<text>"}, for a backend whose
+// message channel hands the answer back to the sending document as data.
+std::string reply_json(const MessageReply& reply);
+
 }  // namespace platform::detail

@@ -92,17 +92,17 @@ class Bridge final : public PageBridge {
 
   const std::vector<LocalScheme>& local_schemes() const override { return schemes_; }
 
-  void on_message(std::string_view text, const RequestSource& source, const ScriptEvaluator& reply) override {
+  void answer_message(std::string_view text, const RequestSource& source, const MessageReplier& reply) override {
     const MessageCall call = read_message_call(text);
     // Without the token nothing is answered, whatever else is wrong with the message.
     if (!gate_.token_matches(call.token) || !call.reply_id) return;
     if (call.failure) {
-      reply(reply_script(*call.reply_id, false, *call.failure));
+      reply(MessageReply{*call.reply_id, false, *call.failure});
       return;
     }
     const GateOutcome outcome = gate_.handle(gate_request(call.token, call.name, call.payload, source));
     if (outcome.kind == GateOutcome::Kind::dropped) return;
-    reply(reply_script(*call.reply_id, outcome.kind == GateOutcome::Kind::ok, outcome.body));
+    reply(MessageReply{*call.reply_id, outcome.kind == GateOutcome::Kind::ok, outcome.body});
   }
 
  private:
@@ -153,6 +153,10 @@ class Bridge final : public PageBridge {
 };
 
 }  // namespace
+
+void PageBridge::on_message(std::string_view text, const RequestSource& source, const ScriptEvaluator& reply) {
+  answer_message(text, source, [&reply](const MessageReply& answer) { reply(reply_script(answer.id, answer.ok, answer.text)); });
+}
 
 std::string local_assets_origin() {
   std::string address = local_origin_address("");

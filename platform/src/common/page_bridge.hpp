@@ -62,9 +62,16 @@ struct PageScriptOptions {
   std::string_view post_message_function;
 };
 
-// Runs a script in the top-level document of the web view that sent a message (the reply path of the
-// message channel).
+// Runs a script in the document that sent a message (the reply path of the message channel).
 using ScriptEvaluator = std::function<void(std::string script)>;
+
+// The answer to one message-channel request: the page runtime settles request `id` with it.
+struct MessageReply {
+  std::uint64_t id = 0;
+  bool ok = false;
+  std::string text;
+};
+using MessageReplier = std::function<void(const MessageReply& reply)>;
 
 // One per application, made when the application is built; shared by every web view.
 class PageBridge {
@@ -80,8 +87,12 @@ class PageBridge {
   // The local schemes every web view registers, the asset scheme first.
   virtual const std::vector<LocalScheme>& local_schemes() const = 0;
 
-  // A text from a page's message channel, with the sending frame's real origin.
-  virtual void on_message(std::string_view text, const RequestSource& source, const ScriptEvaluator& reply) = 0;
+  // A text from a page's message channel, with the sending frame's real origin; `reply` is given the
+  // answer, if the request gets one, for the document that sent it.
+  virtual void answer_message(std::string_view text, const RequestSource& source, const MessageReplier& reply) = 0;
+  // The same, with the answer as the script that settles the request (reply_script()), for a backend that
+  // runs scripts in the sending document.
+  void on_message(std::string_view text, const RequestSource& source, const ScriptEvaluator& reply);
 };
 
 // What the bridge hands a request once its token matched.

@@ -47,9 +47,13 @@ void finish(WebKitURISchemeRequest* request, const HttpResponse& answer) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-HttpResponse bad_request(const std::string& why) {
+// Readable by the document that asked, like every other answer of the schemes: without the CORS header
+// a frame of another origin could not tell this answer from no answer at all.
+HttpResponse bad_request(const std::string& why, const std::string& frame_origin) {
   const std::string text = "Bad Request: " + why;
-  return HttpResponse{400, {{"Content-Type", "text/plain"}}, std::vector<std::uint8_t>(text.begin(), text.end())};
+  return HttpResponse{400,
+                      {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", frame_origin}},
+                      std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 // One request waiting for its server's answer. The engine's request object is held until then; a
@@ -120,9 +124,9 @@ Result<detail::SchemeRequest> convert(WebKitURISchemeRequest* request) {
 // request without it counts as coming from an opaque origin, never as the view's own. The Referer is
 // not used: a page may choose it among its own addresses, and a sandboxed frame's Referer names its
 // parent's address although its origin is opaque.
-std::string frame_origin_of(const detail::SchemeRequest& request) {
-  for (const auto& [name, value] : request.headers) {
-    if (g_ascii_strcasecmp(name.c_str(), "Origin") == 0) return value;
+std::string frame_origin_of(WebKitURISchemeRequest* request) {
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) return origin;
   }
   return "null";
 }
@@ -130,15 +134,15 @@ std::string frame_origin_of(const detail::SchemeRequest& request) {
 void on_local_request(WebKitURISchemeRequest* request, gpointer scheme_data) {
   const auto& scheme = *static_cast<const detail::LocalScheme*>(scheme_data);
   auto pending = std::make_shared<PendingRequest>(request);
+  const std::string frame_origin = frame_origin_of(request);
   Result<detail::SchemeRequest> converted = convert(request);
   if (!converted) {
-    pending->answer(bad_request(converted.error().text()));
+    pending->answer(bad_request(converted.error().text(), frame_origin));
     return;
   }
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const std::string view_origin = remembered_webview_origin(view);
   const std::string label = remembered_webview_label(view);
-  const std::string frame_origin = frame_origin_of(converted.value());
   const detail::RequestSource source{view_origin, frame_origin, label};
   scheme.handler(converted.value(), source, [pending](HttpResponse response) { pending->answer(response); });
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "bridge_request.hpp"
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
 #include "local_schemes.hpp"
@@ -115,8 +116,8 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   attach_download_handler(self->view_, events);
 
   GtkNativeWindow* owner = self.get();
-  self->message_sink_ = [owner](std::string_view text, std::string_view frame_origin) {
-    owner->on_page_message(text, frame_origin);
+  self->message_sink_ = [owner](std::string_view text, std::string_view frame_origin, const PageMessageAnswer& answer) {
+    owner->on_page_message(text, frame_origin, answer);
   };
   connect_page_messages(content.get(), &self->message_sink_);
   self->drop_target_ = std::make_unique<FileDropTarget>(view, settings.label, events);
@@ -221,23 +222,14 @@ gboolean GtkNativeWindow::remove_view(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-void GtkNativeWindow::on_page_message(std::string_view text, std::string_view frame_origin) {
+// The answer goes back as the message's reply, so it reaches the document that sent the request, a
+// frame's included, and is dropped by the engine when that document is gone.
+void GtkNativeWindow::on_page_message(std::string_view text, std::string_view frame_origin,
+                                      const PageMessageAnswer& answer) {
   if (view_ == nullptr) return;
   const detail::RequestSource source{remembered_webview_origin(view_), frame_origin, label_};
-  // The reply reaches the view only while it exists: a later answer to a closed page is dropped.
-  auto* weak_view = g_new0(GWeakRef, 1);
-  g_weak_ref_init(weak_view, view_);
-  std::shared_ptr<GWeakRef> view(weak_view, [](GWeakRef* ref) {
-    g_weak_ref_clear(ref);
-    g_free(ref);
-  });
-  const detail::ScriptEvaluator reply = [view](std::string script) {
-    GObjectPtr<WebKitWebView> alive(static_cast<WebKitWebView*>(g_weak_ref_get(view.get())));
-    if (!alive) return;
-    webkit_web_view_evaluate_javascript(alive.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  };
-  events_->page_bridge().on_message(text, source, reply);
+  events_->page_bridge().answer_message(
+      text, source, [answer](const detail::MessageReply& reply) { answer(detail::reply_json(reply)); });
 }
 
 Status GtkNativeWindow::require_window() const {

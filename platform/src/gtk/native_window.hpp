@@ -40,7 +40,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   Status require_window() const;
   void detach_signals();
   void detach_view();
-  void on_page_message(std::string_view text, std::string_view frame_origin);
+  void on_page_message(std::string_view text, std::string_view frame_origin, const PageMessageAnswer& answer);
 
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);

@@ -5,11 +5,15 @@
 // (self.origin), so a page cannot claim another origin. The page-level function of the message script
 // reaches the isolated world through a detached element that only the two scripts know: at document
 // start, whichever of them runs second completes a handshake that passes the element over as an
-// event's related target (both worlds see the same element through their own wrappers).
+// event's related target (both worlds see the same element through their own wrappers). The answer to a
+// message comes back as the reply of its script message, to the isolated world of the very document
+// that sent it (a frame's answer reaches that frame, not the top-level document), and from there over
+// the same element to the page runtime, as data: no script is evaluated for it.
 #include "page_scripts.hpp"
 
 #include <jsc/jsc.h>
 
+#include <memory>
 #include <string>
 
 namespace platform::gtk {
@@ -20,6 +24,7 @@ constexpr const char* channel_handler = "platformMessageChannel";
 constexpr const char* offer_event = "platform-message-channel-offer";
 constexpr const char* request_event = "platform-message-channel-request";
 constexpr const char* accepted_event = "platform-message-channel-accepted";
+constexpr const char* reply_event = "platform-message-channel-reply";
 
 std::string replace_all(std::string text, std::string_view name, std::string_view value) {
   for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
@@ -32,11 +37,12 @@ std::string with_channel_names(std::string script) {
   script = replace_all(std::move(script), "$HANDLER", channel_handler);
   script = replace_all(std::move(script), "$OFFER", offer_event);
   script = replace_all(std::move(script), "$REQUEST", request_event);
+  script = replace_all(std::move(script), "$REPLY", reply_event);
   return replace_all(std::move(script), "$ACCEPTED", accepted_event);
 }
 
-// In the isolated world: takes the first element offered, and forwards every text posted on it with
-// this document's origin.
+// In the isolated world: takes the first element offered, forwards every text posted on it with this
+// document's origin, and hands each answer back on the element.
 std::string isolated_channel_script() {
   return with_channel_names(R"JS((function () {
   "use strict";
@@ -46,7 +52,10 @@ std::string isolated_channel_script() {
     if (!(node instanceof Element)) return;
     document.removeEventListener("$OFFER", take, true);
     node.addEventListener("message", function (message) {
-      if (typeof message.detail === "string") handler.postMessage({origin: self.origin, text: message.detail});
+      if (typeof message.detail !== "string") return;
+      handler.postMessage({origin: self.origin, text: message.detail}).then(function (answer) {
+        if (typeof answer === "string") node.dispatchEvent(new CustomEvent("$REPLY", {detail: answer}));
+      }, function () {});
     });
     node.dispatchEvent(new Event("$ACCEPTED"));
   };
@@ -55,8 +64,9 @@ std::string isolated_channel_script() {
 })();)JS");
 }
 
-// In the page's world: an expression whose value is the function that posts one text. Everything it
-// uses is taken before any page script runs.
+// In the page's world: an expression whose value is the function that posts one text; the answers that
+// come back on the element settle the page runtime's requests. Everything it uses is taken before any
+// page script runs.
 std::string post_message_function() {
   return with_channel_names(R"JS((function () {
   "use strict";
@@ -65,10 +75,17 @@ std::string post_message_function() {
   const forget = EventTarget.prototype.removeEventListener;
   const Focus = FocusEvent;
   const Custom = CustomEvent;
+  const parse = JSON.parse;
   const node = document.createElement("span");
   const offer = function () { dispatch.call(document, new Focus("$OFFER", {relatedTarget: node})); };
   listen.call(document, "$REQUEST", offer, true);
   listen.call(node, "$ACCEPTED", function () { forget.call(document, "$REQUEST", offer, true); });
+  listen.call(node, "$REPLY", function (event) {
+    const shell = window.__SHELL_INTERNALS__;
+    if (typeof event.detail !== "string" || !shell) return;
+    const answer = parse(event.detail);
+    shell.reply(answer.id, answer.ok, answer.text);
+  });
   offer();
   return function (text) { dispatch.call(node, new Custom("message", {detail: String(text)})); };
 })())JS");
@@ -94,12 +111,21 @@ std::string string_property(JSCValue* object, const char* name) {
   return copy;
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer sink) {
-  JSCValue* message = webkit_javascript_result_get_js_value(result);
-  if (message == nullptr || !jsc_value_is_object(message)) return;
+// The reply is kept until the bridge answers (or lets the answer go unsent, which WebKit then answers
+// with undefined); it is given to the isolated world of the document that posted the message.
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer sink) {
+  if (message == nullptr || !jsc_value_is_object(message)) return TRUE;
   const std::string origin = string_property(message, "origin");
   const std::string text = string_property(message, "text");
-  (*static_cast<PageMessageSink*>(sink))(text, origin.empty() ? "null" : origin);
+  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply), &webkit_script_message_reply_unref);
+  std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), &g_object_unref);
+  const PageMessageAnswer answer = [held, context](std::string json) {
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), json.c_str()));
+    webkit_script_message_reply_return_value(held.get(), value.get());
+  };
+  (*static_cast<PageMessageSink*>(sink))(text, origin.empty() ? "null" : origin, answer);
+  return TRUE;
 }
 
 }  // namespace
@@ -111,15 +137,15 @@ Result<GObjectPtr<WebKitUserContentManager>> make_page_content(const detail::Pag
   add_script(content.get(), isolated_channel_script(), channel_world);
   add_script(content.get(), bridge.runtime_script(options), nullptr);
   add_script(content.get(), bridge.message_script(options), nullptr);
-  if (webkit_user_content_manager_register_script_message_handler_in_world(content.get(), channel_handler,
-                                                                           channel_world) == FALSE) {
+  if (webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_handler,
+                                                                             channel_world) == FALSE) {
     return Error(std::string("the web view refused the page's message channel `") + channel_handler + "`");
   }
   return content;
 }
 
 void connect_page_messages(WebKitUserContentManager* content, PageMessageSink* sink) {
-  const std::string signal = std::string("script-message-received::") + channel_handler;
+  const std::string signal = std::string("script-message-with-reply-received::") + channel_handler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(&on_script_message), sink);
 }
 

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "gobject_ptr.hpp"
@@ -14,8 +15,11 @@
 
 namespace platform::gtk {
 
-// A text from a page's message channel and the origin of the document that sent it.
-using PageMessageSink = std::function<void(std::string_view text, std::string_view frame_origin)>;
+// Hands the answer to a message (reply_json()) back to the document that sent it; at most once.
+using PageMessageAnswer = std::function<void(std::string json)>;
+// A text from a page's message channel, the origin of the document that sent it, and its way back.
+using PageMessageSink =
+    std::function<void(std::string_view text, std::string_view frame_origin, const PageMessageAnswer& answer)>;
 
 // The user content of one web view: the scripts of `bridge` and the message channel, whose messages
 // go to `sink` (which stays alive) from connect_page_messages() until disconnect_page_messages().

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bridge_request.hpp"
@@ -214,6 +215,9 @@ TEST_F(BridgeFixture, MalformedSchemeRequestsGetAClearStatus) {
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(body(answer), c.text);
     EXPECT_EQ(header(answer, "Bridge-Result"), "(none)");
+    // Readable by the document that asked, a frame of another origin included, so that its runtime
+    // can take the request on to the message channel.
+    EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), remote_origin);
   }
   // A payload right at the limit is read and answered by the gate.
   const HttpResponse at_limit = call("greet", remote_origin, std::string(limit, ' '));
@@ -276,6 +280,19 @@ TEST_F(BridgeFixture, MalformedMessagesWithTheTokenAreRefusedWithAReason) {
   for (const Case& c : cases) {
     EXPECT_THAT(message(c.text), ::testing::ElementsAre(refusal_reply(5, c.reason))) << c.reason;
   }
+}
+
+TEST_F(BridgeFixture, MessageAnswersComeAsDataForTheSendingDocument) {
+  std::vector<platform::detail::MessageReply> replies;
+  bridge->answer_message(token + "\n12\nplugin%3Awindow%7Cset_title\n{}", RequestSource{"https://game.example", remote_origin, "main"},
+                         [&replies](const platform::detail::MessageReply& reply) { replies.push_back(reply); });
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ((std::tuple{replies[0].id, replies[0].ok, replies[0].text}),
+            (std::tuple{std::uint64_t{12}, false, std::string("Command plugin:window|set_title not allowed by ACL")}));
+  EXPECT_EQ(platform::detail::reply_json(replies[0]),
+            "{\"id\":12,\"ok\":false,\"text\":\"Command plugin:window|set_title not allowed by ACL\"}");
+  EXPECT_EQ(platform::detail::reply_json({9007199254740991u, true, "\"\xE2\x80\xA8\n"}),
+            "{\"id\":9007199254740991,\"ok\":true,\"text\":\"\\\"\\u2028\\n\"}");
 }
 
 TEST(JsonString, EscapesWhatWouldBreakTheLiteral) {
