@@ -27,9 +27,14 @@ def page(name, body_colour, script=""):
 PAGES = {
     # "n" goes on to the second page.
     "/play/": page("first", "#2a4f6e", 'addEventListener("keydown", event => { if (event.key === "n") location.href = "/second/"; });'),
-    # Takes F5 for itself, as a game may.
+    # Takes F5 for itself, as a game may, and the first Alt+Left.
     "/second/": page("second", "#6e2a4f", """addEventListener("keydown", event => {
         if (event.key === "F5") { event.preventDefault(); report("kept", {key: event.key}); }
+        if (event.altKey && event.key === "ArrowLeft" && !sessionStorage.getItem("let-go")) {
+          sessionStorage.setItem("let-go", "1");
+          event.preventDefault();
+          report("kept", {key: "alt+" + event.key});
+        }
       });"""),
 }
 
@@ -68,12 +73,14 @@ class ShortcutKeyTest(DisplayTestCase):
             self.assertEqual(headers.get("Cache-Control"), "no-cache", f"{keys} did not bypass the cache")
 
         self.shown_after("n", "second")
-        requests = len(self.server.headers)
-        self.press("F5")
-        self.server.report("kept", timeout=15)
-        time.sleep(1.5)
-        self.assertEqual(self.server.headers[requests:], [], "F5 reloaded a page that took the key")
-        self.assertTrue(self.server.reports.empty(), "the page was shown again after F5")
+        for keys, key in (("F5", "F5"), ("alt+Left", "alt+ArrowLeft")):
+            requests = len(self.server.headers)
+            self.press(keys)
+            kept, _ = self.server.report("kept", timeout=15)
+            self.assertEqual(kept["key"], key)
+            time.sleep(1.5)
+            self.assertEqual(self.server.headers[requests:], [], f"{keys} reloaded a page that took the key")
+            self.assertTrue(self.server.reports.empty(), f"another page was shown after {keys}, which the page took")
 
         self.shown_after("alt+Left", "first")
         self.shown_after("alt+Right", "second")

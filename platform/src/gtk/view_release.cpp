@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* frame_owed_key = "platform-frame-owed";
 // Long enough for a busy machine to draw one frame; short enough that a hung page does not hold a close.
-constexpr guint frame_wait_limit_ms = 1500;
+constexpr guint frame_wait_limit_ms = 3000;
 // Two animation frames: the first paints the change below, the second starts only once that frame
 // has been presented, when the engine has answered what it was waiting for.
 constexpr const char* two_frames =
