@@ -1,9 +1,9 @@
 #include "page_recovery.hpp"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
+#include "retry_pause.hpp"
 #include "shell_pages.hpp"
 
 namespace platform::gtk {
@@ -11,9 +11,6 @@ namespace {
 
 // A page that ends again within this time is not started again by itself: it would only keep ending.
 constexpr gint64 crash_loop_window_us = 30 * G_USEC_PER_SEC;
-// The pauses between tries of a failed load: 2 s, doubled after every failure, at most a minute.
-constexpr guint first_retry_delay_s = 2;
-constexpr guint last_retry_delay_s = 60;
 
 // What the shell does about a failed main-frame load, by the engine's error.
 enum class Response {
@@ -81,7 +78,7 @@ std::string certificate_words(GTlsCertificateFlags errors) {
 
 }  // namespace
 
-PageRecovery::PageRecovery(WebKitWebView* view) : view_(view), retry_delay_s_(first_retry_delay_s) {
+PageRecovery::PageRecovery(WebKitWebView* view) : view_(view), retry_delay_s_(first_retry_pause_s) {
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&PageRecovery::on_terminated), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&PageRecovery::on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(&PageRecovery::on_tls_failed), this);
@@ -146,7 +143,7 @@ void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   }
   // A page of the web committed: whatever failed before is over.
   recovery->stop_retrying();
-  recovery->retry_delay_s_ = first_retry_delay_s;
+  recovery->retry_delay_s_ = first_retry_pause_s;
 }
 
 void PageRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
@@ -171,7 +168,7 @@ void PageRecovery::schedule_retry() {
   if (retry_source_ != 0) g_source_remove(retry_source_);
   retrying_ = true;
   retry_source_ = g_timeout_add_seconds(retry_delay_s_, &PageRecovery::on_retry_time, this);
-  retry_delay_s_ = std::min(retry_delay_s_ * 2, last_retry_delay_s);
+  retry_delay_s_ = next_retry_pause_s(retry_delay_s_);
 }
 
 void PageRecovery::stop_retrying() {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "retry_pause.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -56,6 +59,12 @@ TEST(ShellPagesTest, TheStoppedPageSaysTheGameStoppedAndOffersReload) {
   const std::string html = stopped_page_html("http://example.test/play/");
   EXPECT_NE(html.find("The game stopped"), std::string::npos);
   EXPECT_NE(html.find(">Reload</button>"), std::string::npos);
+}
+
+TEST(RetryPauseTest, TwoSecondsFirstThenDoubledUpToAMinute) {
+  std::vector<unsigned> pauses{first_retry_pause_s};
+  while (pauses.size() < 9) pauses.push_back(next_retry_pause_s(pauses.back()));
+  EXPECT_EQ(pauses, (std::vector<unsigned>{2, 4, 8, 16, 32, 60, 60, 60, 60}));
 }
 
 }  // namespace
