@@ -3,6 +3,9 @@
 //
 //   window_tool.exe state TITLE              prints {"visible":…,"iconic":…,"zoomed":…,"foreground":…}
 //   window_tool.exe show TITLE COMMAND       ShowWindow with COMMAND (SW_HIDE 0, SW_MAXIMIZE 3, SW_MINIMIZE 6)
+//   window_tool.exe activate TITLE           brings the window to the foreground as Alt+Tab to it does
+//                                            (an Alt press, then SetForegroundWindow); prints
+//                                            "foreground" or "background"
 //   window_tool.exe cover                    opens a window titled "Cover", takes the foreground, prints
 //                                            "ready", and runs until it is ended
 //   window_tool.exe hold-lock NAME           creates the named mutex, prints "held", and runs until ended
@@ -35,7 +38,7 @@ constexpr int usage_error = 120;
 constexpr int not_found = 121;
 
 int usage() {
-  std::fputs("usage: window_tool.exe state|show|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts|dialog ...\n", stderr);
+  std::fputs("usage: window_tool.exe state|show|activate|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts|dialog ...\n", stderr);
   return usage_error;
 }
 
@@ -58,6 +61,26 @@ int show(const wchar_t* title, const wchar_t* command) {
   HWND window = find_top_level(title);
   if (window == nullptr) return not_found;
   ShowWindow(window, static_cast<int>(std::wcstol(command, nullptr, 10)));
+  return 0;
+}
+
+int activate(const wchar_t* title) {
+  HWND window = find_top_level(title);
+  if (window == nullptr) return not_found;
+  if (!SetForegroundWindow(window)) {
+    // The user's own key press (Alt, as Alt+Tab begins) is what lets a program switch windows.
+    INPUT inputs[2] = {};
+    for (INPUT& input : inputs) {
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = VK_MENU;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    SetForegroundWindow(window);
+  }
+  // Another process's window takes the foreground when its thread has handled the activation.
+  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(50);
+  std::printf("%s\n", GetForegroundWindow() == window ? "foreground" : "background");
   return 0;
 }
 
@@ -250,6 +273,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argv[1];
   if (command == L"state" && argc == 3) return print_state(argv[2]);
   if (command == L"show" && argc == 4) return show(argv[2], argv[3]);
+  if (command == L"activate" && argc == 3) return activate(argv[2]);
   if (command == L"cover" && argc == 2) return cover();
   if (command == L"hold-lock" && argc == 3) return hold_lock(argv[2]);
   if (command == L"copydata" && argc == 6) return copydata(argv[2], argv[3], argv[4], argv[5]);

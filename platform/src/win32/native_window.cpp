@@ -80,6 +80,8 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Window::create(const detail::
   options.events = &events;
   options.user_data_folder = std::move(data_folder.value());
   options.runtime_present = environment.runtime_present;
+  Win32Window* window = self.get();  // owns the web view, so outlives it
+  options.full_screen_changed = [window](bool full_screen) { window->set_full_screen(full_screen); };
   Result<std::unique_ptr<WebView>> webview = WebView::create(self->window_, options, environment.apartment);
   if (!webview) return webview.error();
   self->webview_ = std::move(webview.value());
@@ -111,12 +113,13 @@ Win32Window::~Win32Window() {
 }
 
 DWORD Win32Window::style() const {
+  if (flags_.full_screen) return WS_POPUP | WS_CLIPCHILDREN;
   DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   if (!flags_.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
   return style;
 }
 
-DWORD Win32Window::ex_style() const { return WS_EX_APPWINDOW | WS_EX_WINDOWEDGE; }
+DWORD Win32Window::ex_style() const { return flags_.full_screen ? WS_EX_APPWINDOW : WS_EX_APPWINDOW | WS_EX_WINDOWEDGE; }
 
 // The visible, maximized and minimized bits stay as ShowWindow left them: written here they would
 // mark the window shown without showing it.
@@ -170,11 +173,22 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED) {
         flags_.minimized = true;
+        page_visible(false);
       } else {
         flags_.minimized = false;
         flags_.maximized = wparam == SIZE_MAXIMIZED;
         if (webview_) webview_->resize(LOWORD(lparam), HIWORD(lparam));
+        page_visible(IsWindowVisible(window_) != FALSE);
       }
+      return 0;
+    case WM_ACTIVATE:
+      // Activated again (a click, Alt+Tab, a second launch): DefWindowProc gives the keyboard focus to
+      // this window, which has no use for it; the page is where the player types.
+      DefWindowProcW(window_, message, wparam, lparam);
+      if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && webview_) webview_->move_focus();
+      return 0;
+    case WM_SETFOCUS:
+      if (webview_) webview_->move_focus();
       return 0;
     case WM_MOVE:
       if (webview_) webview_->parent_moved();
@@ -186,6 +200,8 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // A ShowWindow call, ours or another program's: the tracked flag follows, so that a later
       // show request knows the window is hidden.
       if (lparam == 0) flags_.visible = wparam != FALSE;
+      // Sent before the change: the window is about to be shown or hidden.
+      page_visible(wparam != FALSE && IsIconic(window_) == FALSE);
       return DefWindowProcW(window_, message, wparam, lparam);
     case WM_DESTROY:
       destroyed();  // may delete this
@@ -222,6 +238,39 @@ Status Win32Window::hide() {
   flags_.visible = false;
   ShowWindow(window_, SW_HIDE);
   return {};
+}
+
+void Win32Window::page_visible(bool visible) {
+  if (webview_) webview_->set_visible(visible);
+}
+
+// While the page holds a full-screen element the window covers the monitor it is on, without a frame
+// and not maximised; afterwards its style, place, size and maximised state are as they were.
+void Win32Window::set_full_screen(bool full_screen) {
+  if (window_ == nullptr || full_screen == flags_.full_screen) return;
+  if (full_screen) {
+    placement_before_full_screen_.length = sizeof placement_before_full_screen_;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowPlacement(window_, &placement_before_full_screen_) ||
+        !GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      return;
+    }
+    flags_.full_screen = true;
+    // Only the visible bit stays: a maximised window would keep its maximised place.
+    const DWORD visible = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)) & WS_VISIBLE;
+    SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(visible | style()));
+    SetWindowLongW(window_, GWL_EXSTYLE, static_cast<LONG>(ex_style()));
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    return;
+  }
+  flags_.full_screen = false;
+  apply_styles();
+  SetWindowPlacement(window_, &placement_before_full_screen_);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
 // The window is new: ask for the foreground once. Synthesising input here, as the focus request

@@ -46,6 +46,7 @@ class Win32Window final : public detail::NativeWindow {
     bool maximized = false;
     bool minimized = false;
     bool resizable = true;
+    bool full_screen = false;  // the page holds a full-screen element: no frame, the whole monitor
   };
 
   Win32Window(const detail::NativeWindowSpec& spec, detail::WindowEvents& events);
@@ -55,6 +56,9 @@ class Win32Window final : public detail::NativeWindow {
   void apply_frame_theme();
   void theme_changed();
   void focus_on_creation();
+  void set_full_screen(bool full_screen);
+  // The page is visible while the window is shown and not minimised.
+  void page_visible(bool visible);
 
   DWORD style() const;
   DWORD ex_style() const;
@@ -70,6 +74,7 @@ class Win32Window final : public detail::NativeWindow {
   HWND window_ = nullptr;  // null once the window is destroyed
   IconHandle icon_;
   std::unique_ptr<WebView> webview_;
+  WINDOWPLACEMENT placement_before_full_screen_{};
 };
 
 }  // namespace platform::win32

@@ -151,6 +151,9 @@ void PageCommands::handle(const Command& command) {
       {"scripts", &PageCommands::scripts},       {"theme", &PageCommands::theme},
       {"drag", &PageCommands::drag},             {"host", &PageCommands::host},
       {"later_window", &PageCommands::later_window},
+      {"focus", &PageCommands::focus},           {"key", &PageCommands::key},
+      {"visibility", &PageCommands::visibility}, {"full_screen", &PageCommands::full_screen},
+      {"window", &PageCommands::window},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);

@@ -33,6 +33,8 @@ class PageCommands {
   void add_executed_script(const wchar_t* script);
 
   void handle(const Command& command);
+  // What get_ContainsFullScreenElement answers.
+  bool contains_full_screen_element() const { return contains_full_screen_; }
 
  private:
   struct PendingDownload {
@@ -57,6 +59,13 @@ class PageCommands {
   void drag(const Command& command);
   void later_window(const Command& command);
   void host(const Command& command);
+  // window_commands.cpp
+  void focus(const Command& command);
+  void key(const Command& command);
+  void visibility(const Command& command);
+  void full_screen(const Command& command);
+  void window(const Command& command);
+  JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;
 
   webview2::ICoreWebView2& sender_;
   EventRegistry& events_;
@@ -67,6 +76,7 @@ class PageCommands {
   std::vector<std::wstring> scripts_;
   std::vector<std::wstring> executed_;
   std::vector<PendingDownload> pending_downloads_;
+  bool contains_full_screen_ = false;
 };
 
 }  // namespace fake_webview2

@@ -1,6 +1,9 @@
 #include "surface.hpp"
 
 #include <iterator>
+#include <vector>
+
+#include "call_log.hpp"
 
 namespace fake_webview2 {
 namespace {
@@ -8,7 +11,18 @@ namespace {
 constexpr wchar_t window_class[] = L"TalvenorFakeWebView2Surface";
 constexpr wchar_t caption[] = L"Talvenor test stand-in for the WebView2 runtime: no page is rendered.\r\nAddress: ";
 
+std::vector<unsigned> key_downs;
+
 LRESULT CALLBACK surface_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // The page's keyboard: what reaches the surface reaches the page. It gets keys only while it has
+  // the keyboard focus, which it takes through MoveFocus alone (a click on the page is not modelled).
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+    key_downs.push_back(static_cast<unsigned>(wparam));
+    JsonObject line = observation("PageKeyDown");
+    line.add("virtual_key", static_cast<unsigned>(wparam));
+    write_line(line);
+    return 0;
+  }
   if (message == WM_PAINT) {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(window, &paint);
@@ -107,7 +121,16 @@ void Surface::set_bounds(const RECT& bounds) {
 
 void Surface::set_visible(bool visible) {
   if (window_ != nullptr) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+  if (visible == page_visible_) return;
+  page_visible_ = visible;
+  JsonObject line = observation("PageVisibility");
+  line.add("visibilityState", visibility_state());
+  write_line(line);
 }
+
+const char* Surface::visibility_state() const { return page_visible_ ? "visible" : "hidden"; }
+
+const std::vector<unsigned>& page_key_downs() { return key_downs; }
 
 void Surface::show_address(std::wstring_view address) {
   if (window_ == nullptr) return;

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser_window.hpp"
 #include "json_object.hpp"
@@ -26,7 +27,10 @@ class Surface {
 
   HWND window() const { return window_; }
   void set_bounds(const RECT& bounds);
+  // The controller's IsVisible: the page's document.visibilityState follows it, and nothing else
+  // (the runtime is not told when our top-level window is minimised or hidden).
   void set_visible(bool visible);
+  const char* visibility_state() const;  // "visible" or "hidden"
   void show_address(std::wstring_view address);
   // Moves the surface under another parent window (put_ParentWindow).
   void set_parent(HWND parent);
@@ -53,6 +57,10 @@ class Surface {
   BOOL allow_external_drop_ = TRUE;
   HWND later_ = nullptr;
   IUnknown* later_target_ = nullptr;
+  bool page_visible_ = true;
 };
+
+// The virtual keys of every key press that reached a surface (the page), oldest first.
+const std::vector<unsigned>& page_key_downs();
 
 }  // namespace fake_webview2

@@ -276,8 +276,13 @@ class WebView final : public ComObject<WebViewObject> {
   HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
     return events_.remove("ICoreWebView2.remove_ContainsFullScreenElementChanged", token);
   }
-  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* /*containsFullScreenElement*/) override {
-    return CallRecord("ICoreWebView2.get_ContainsFullScreenElement").finish(E_NOTIMPL);
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* containsFullScreenElement) override {
+    CallRecord record("ICoreWebView2.get_ContainsFullScreenElement");
+    if (closed_) return record.finish(closed_error);
+    if (containsFullScreenElement == nullptr) return record.finish(E_POINTER);
+    *containsFullScreenElement = page_.contains_full_screen_element() ? TRUE : FALSE;
+    record.flag("returned", *containsFullScreenElement);
+    return record.finish(S_OK);
   }
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
                                                      EventRegistrationToken* token) override {

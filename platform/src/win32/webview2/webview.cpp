@@ -91,6 +91,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   std::unique_ptr<WebView> view(new WebView());
   view->events_ = options.events;
   view->label_ = options.label;
+  view->full_screen_changed_ = options.full_screen_changed;
   const url::ParseResult address = url::parse(options.address);
   view->origin_ = address ? webview_origin(address.value()) : std::string("null");
 
@@ -114,6 +115,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   const std::wstring wide_address = to_wide(options.address);
   if (HRESULT result = view->webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
   view->replace_drop_target();
+  view->move_focus();
   return view;
 }
 
@@ -312,7 +314,7 @@ Status WebView::add_event_handlers() {
 
   using WebMessageReceived =
       EventHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs>;
-  return add_handler(
+  status = add_handler(
       unregister_, webview_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
       WebMessageReceived::create([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
         wchar_t* raw_text = nullptr;
@@ -331,6 +333,19 @@ Status WebView::add_event_handlers() {
                                           });
         return S_OK;
       }));
+  if (!status) return status;
+
+  using FullScreenChanged = EventHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2, IUnknown>;
+  // Without a handler the page's full-screen element only fills the web view: the window itself
+  // covers the monitor while the page holds one, as a browser tab's full screen does.
+  return add_handler(unregister_, webview_, &ICoreWebView2::add_ContainsFullScreenElementChanged,
+                     &ICoreWebView2::remove_ContainsFullScreenElementChanged,
+                     FullScreenChanged::create([this](ICoreWebView2* sender, IUnknown*) {
+                       BOOL contains = FALSE;
+                       if (sender == nullptr || FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
+                       if (full_screen_changed_) full_screen_changed_(contains != FALSE);
+                       return S_OK;
+                     }));
 }
 
 // One filter per local scheme, for all resource contexts, and for every request-source kind where the
@@ -469,6 +484,15 @@ void WebView::parent_moved() {
 
 void WebView::theme_changed() {
   if (webview_) (void)apply_colour_scheme();
+}
+
+void WebView::move_focus() {
+  if (controller_) (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebView::set_visible(bool visible) {
+  if (!controller_ || visible == visible_) return;
+  if (SUCCEEDED(controller_->put_IsVisible(visible ? TRUE : FALSE))) visible_ = visible;
 }
 
 }  // namespace platform::win32

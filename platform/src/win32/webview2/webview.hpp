@@ -29,6 +29,8 @@ struct WebViewOptions {
   bool autoplay = true;                          // media may start without a user gesture
   std::string label;                             // the window's, named in its drop reports
   detail::WindowEvents* events = nullptr;        // outlives the web view
+  // The page took (true) or left (false) full screen; the window covers its monitor meanwhile.
+  std::function<void(bool)> full_screen_changed;
 };
 
 class WebView {
@@ -47,6 +49,11 @@ class WebView {
   void parent_moved();
   // The Windows app theme changed: the page's preferred colour scheme follows it.
   void theme_changed();
+  // Gives the page the keyboard focus: the runtime's window takes it only when told to.
+  void move_focus();
+  // The page is shown (or hidden and throttled, as a background tab): the runtime is not told when
+  // the top-level window is minimised or hidden, so the window says so.
+  void set_visible(bool visible);
 
  private:
   WebView() = default;
@@ -67,6 +74,8 @@ class WebView {
   detail::WindowEvents* events_ = nullptr;
   std::string label_;
   std::string origin_;  // the web view's origin, fixed at creation from its address
+  std::function<void(bool)> full_screen_changed_;
+  bool visible_ = true;  // as the controller starts
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
   ComPtr<webview2::ICoreWebView2Controller> controller_;
