@@ -7,7 +7,9 @@ namespace fake_webview2 {
 namespace {
 
 // The log file, opened on first use for appending; every line is one WriteFile, so a reader in
-// another process sees whole lines as soon as they are written.
+// another process sees whole lines as soon as they are written. The stand-in's browser process writes
+// to the same file: a mutex of the prefix's session keeps one process's line from landing in the middle
+// of another's (Wine's append is the end of the file as last seen, not an atomic append).
 class LogFile {
  public:
   static LogFile& instance() {
@@ -18,8 +20,10 @@ class LogFile {
   void append(const std::string& line) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (handle_ == INVALID_HANDLE_VALUE) return;
+    const bool locked = writers_ != nullptr && WaitForSingleObject(writers_, 5000) != WAIT_TIMEOUT;
     DWORD written = 0;
     WriteFile(handle_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (locked) ReleaseMutex(writers_);
   }
 
  private:
@@ -29,13 +33,16 @@ class LogFile {
     if (length == 0 || length >= MAX_PATH * 4) return;
     handle_ = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    writers_ = CreateMutexW(nullptr, FALSE, L"TalvenorFakeWebView2LogWriters");
   }
   ~LogFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (writers_ != nullptr) CloseHandle(writers_);
   }
 
   std::mutex mutex_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE writers_ = nullptr;  // shared by every process that writes this log
 };
 
 }  // namespace
