@@ -25,6 +25,10 @@ TOOLS = {
     "convert": "imagemagick",
     "dbus-daemon": "dbus-daemon",
     "openbox": "openbox",
+    "openssl": "openssl",
+    "ip": "iproute2",
+    "unshare": "util-linux",
+    "nsenter": "util-linux",
 }
 
 SCREEN = (1920, 1080)

@@ -1,8 +1,9 @@
 """When the page cannot go on, on Linux: a web process that ended is started again with the page's data
 intact, a crash loop ends on the shell's stopped-game page whose button reloads the game, a load that
-failed is tried again by itself until the server answers, a certificate that is not trusted is shown
+failed is tried again by itself until the server answers and as soon as the network is back, a certificate that is not trusted is shown
 and never accepted, and an ended network process is replaced by the engine without the page noticing."""
 
+import ctypes
 import os
 import signal
 import socket
@@ -136,6 +137,55 @@ class FailedLoadTest(RecoveryTestCase):
         self.addCleanup(server.stop)
         loaded, _ = server.report("loaded", timeout=30)
         self.assertEqual(loaded["visits"], "0")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+def in_network_of(pid, make):
+    """Runs `make` on a thread that has joined the network namespace of process `pid`: what it opens
+    (a listening socket) belongs to that network."""
+    made, failure = [], []
+
+    def run():
+        libc = ctypes.CDLL(None, use_errno=True)
+        with open(f"/proc/{pid}/ns/net") as namespace:
+            if libc.setns(namespace.fileno(), 0x40000000) != 0:  # CLONE_NEWNET
+                failure.append(OSError(ctypes.get_errno(), "setns"))
+                return
+        try:
+            made.append(make())
+        except Exception as error:  # handed to the test below
+            failure.append(error)
+
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    if failure:
+        raise failure[0]
+    return made[0]
+
+
+class NetworkBackTest(RecoveryTestCase):
+    """The program in a network of its own (unshare --net) whose only interface, loopback, is down."""
+
+    def test_a_failed_load_is_tried_again_as_soon_as_the_network_comes_back(self):
+        port = free_port()
+        shell = self.start(f"http://127.0.0.1:{port}/play/", program="unshare",
+                           args=("--net", "--", os.environ["TALVENOR_DESKTOP"]))
+        window = shell.find_window()
+        self.wait_for_a_page_of_the_shell(window, "recovery-network-down.png")
+        # The tries 2, 6 and 14 s after the first fail too, and the next waits 16 s more. The network
+        # comes back in that pause, and the load follows at once instead of at its end.
+        time.sleep(17)
+        network = f"--net=/proc/{shell.process.pid}/ns/net"
+        for command in (["ip", "link", "set", "lo", "up"], ["ip", "route", "add", "default", "dev", "lo"]):
+            subprocess.run(["nsenter", network, *command], check=True, capture_output=True)
+        back = time.monotonic()
+        server = in_network_of(shell.process.pid, lambda: FixtureServer(PAGES, port=port))
+        self.addCleanup(server.stop)
+        loaded, _ = server.report("loaded", timeout=8)
+        self.assertEqual(loaded["visits"], "0")
+        self.assertLess(time.monotonic() - back, 8)
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
