@@ -252,5 +252,81 @@ class LookalikeOriginTest(unittest.TestCase):
         self.assertEqual(self.exit_code, 0)
 
 
+class FrameBridgeTest(unittest.TestCase):
+    """Requests from iframes: a frame's postMessage raises the frame's own WebMessageReceived, and its
+    answer must be run in that frame (ICoreWebView2Frame2.ExecuteScript), not in the top-level
+    document; a nested frame is known only through its parent's ICoreWebView2Frame7.FrameCreated; a
+    frame's request through the ipc scheme arrives without the Origin header."""
+
+    FRAME = "https://frame.example/embed/index.html"
+    NESTED = LOCAL_ORIGIN + "/inner.html"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        try:
+            run = cls.session.start(GAME_URL, control=True)
+            cls.run_ = run
+            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+            runtime = list(run.command("scripts")["registered"].values())[0]
+            token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
+            cls.frame = run.command("frame", cls.FRAME)
+            cls.nested = run.command("frame", cls.NESTED, str(cls.frame["frame"]))
+            first, second = str(cls.frame["frame"]), str(cls.nested["frame"])
+            cls.frame_messages = [
+                run.command("frame_message", first, f"{token}\n501\n{encoded('plugin:window|set_title')}\n{{}}"),
+                run.command("frame_message", first, f"{token}\n502\n\n{{}}"),
+                run.command("frame_message", second, f"{token}\n503\n{encoded('greet')}\n{{}}"),
+                run.command("frame_message", second, f"{token}\n504\n{encoded('plugin:event|listen')}\n{{}}"),
+                # Without the token: no answer.
+                run.command("frame_message", first, f"{'0' * 64}\n505\n{encoded('greet')}\n{{}}"),
+            ]
+            cls.frame_resource = run.command(
+                "frame_resource", first, "http://ipc.localhost/greet", "POST",
+                f"Origin: https://frame.example\r\nContent-Type: application/json\r\nBridge-Token: {token}", "{}")
+            cls.scripts = run.command("scripts")
+            run.close_window(windows[0])
+            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+            cls.log = run.log()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_frames_and_nested_frames_are_followed(self):
+        self.assertEqual(self.frame["handlers"], 1, "nobody subscribed to ICoreWebView2_4.FrameCreated")
+        self.assertEqual(self.nested["handlers"], 1, "nobody subscribed to the frame's ICoreWebView2Frame7.FrameCreated")
+        self.assertTrue(all(m["frame"] and m["handlers"] == 1 for m in self.frame_messages), self.frame_messages)
+
+    def test_a_frames_requests_are_answered_in_that_frame(self):
+        frames = self.scripts["frames"]
+        first, second = str(self.frame["frame"]), str(self.nested["frame"])
+        self.assertEqual(list(frames[first]["executed"].values()),
+                         [reply(501, refused("plugin:window|set_title")), reply(502, refused(""))])
+        # The nested frame is served from the local origin: past the check to the application.
+        self.assertEqual(list(frames[second]["executed"].values()),
+                         [reply(503, "Command greet not found"), reply(504, refused("plugin:event|listen"))])
+        self.assertEqual(self.scripts["executed"], {}, "a frame's answer was run in the top-level document")
+        logged = [(e["frame_id"], e["javaScript_sha256"]) for e in self.log if e.get("call") == "ICoreWebView2Frame2.ExecuteScript"]
+        expected = [(int(first), reply(501, refused("plugin:window|set_title"))), (int(first), reply(502, refused(""))),
+                    (int(second), reply(503, "Command greet not found")), (int(second), reply(504, refused("plugin:event|listen")))]
+        self.assertEqual(logged, [(f, hashlib.sha256(s.encode()).hexdigest()) for f, s in expected])
+
+    def test_a_frames_scheme_request_without_its_origin_is_refused_as_remote(self):
+        answer = self.frame_resource
+        self.assertTrue(answer["filtered"] and answer["response"], answer)
+        headers = headers_of(answer)
+        self.assertEqual((answer["status"], headers.get("Bridge-Result")), (200, "error"))
+        self.assertEqual(bytes.fromhex(answer["body_hex"]).decode(), refused("greet"))
+        # Without the Origin header the frame's origin is unknown: the answer names none that the frame
+        # has, so its runtime takes the request on to the frame's message channel.
+        self.assertEqual(headers.get("Access-Control-Allow-Origin"), "null")
+        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -15,6 +15,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/webview2/download_path.cpp
   src/win32/webview2/drop_target.cpp
   src/win32/webview2/environment_options.cpp
+  src/win32/webview2/frames.cpp
   src/win32/webview2/loader.cpp
   src/win32/webview2/runtime_missing_dialog.cpp
   src/win32/webview2/user_data_folder.cpp

@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 
 #include "event_args.hpp"
+#include "frame.hpp"
 #include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
@@ -154,6 +155,8 @@ void PageCommands::handle(const Command& command) {
       {"focus", &PageCommands::focus},           {"key", &PageCommands::key},
       {"visibility", &PageCommands::visibility}, {"full_screen", &PageCommands::full_screen},
       {"window", &PageCommands::window},
+      {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
+      {"frame_resource", &PageCommands::frame_resource},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
@@ -258,6 +261,12 @@ void PageCommands::close_request(const Command& command) {
 void PageCommands::resource(const Command& command) {
   std::wstring uri = to_wide(argument(command, 0));
   if (argument(command, 4) == "unpaired") uri.push_back(static_cast<wchar_t>(0xD800));
+  raise_resource(command, std::move(uri), to_wide(argument(command, 1)), parse_header_block(to_wide(argument(command, 2))),
+                 argument(command, 3));
+}
+
+void PageCommands::raise_resource(const Command& command, std::wstring uri, std::wstring method, Headers headers,
+                                  const std::string& body) {
   const Filter* matched = nullptr;
   for (const Filter& filter : filters_) {
     if (wildcard_match(filter.uri, uri)) {
@@ -271,9 +280,7 @@ void PageCommands::resource(const Command& command) {
     finish(line);
     return;
   }
-  const std::string body = argument(command, 3);
-  const auto request = make_resource_request(uri, to_wide(argument(command, 1)),
-                                             parse_header_block(to_wide(argument(command, 2))), make_request_body(body));
+  const auto request = make_resource_request(uri, std::move(method), std::move(headers), make_request_body(body));
   auto args_holder = std::make_shared<ComPtr<WebResourceRequestedArgs>>();
   const std::string id = command.id;
   const std::wstring filter = matched->uri;
@@ -312,6 +319,82 @@ void PageCommands::message(const Command& command) {
   finish(line);
 }
 
+FrameObject* PageCommands::find_frame(const std::string& id) const {
+  for (const ComPtr<FrameObject>& frame : frames_) {
+    if (std::to_string(frame->id()) == id) return frame.get();
+  }
+  return nullptr;
+}
+
+// frame <source address> [parent frame id]: the page (or that frame) gets an iframe showing the address.
+// A first-level frame is announced by ICoreWebView2_4.FrameCreated; a nested one only to handlers of its
+// parent's ICoreWebView2Frame7.FrameCreated.
+void PageCommands::frame(const Command& command) {
+  JsonObject line = answer_line("FrameCreated", command);
+  const std::string& parent_id = argument(command, 1);
+  FrameObject* parent = parent_id.empty() ? nullptr : find_frame(parent_id);
+  if (!parent_id.empty() && parent == nullptr) {
+    line.add_null("frame");
+    finish(line);
+    return;
+  }
+  const UINT32 id = static_cast<UINT32>(frames_.size() + 1);
+  const ComPtr<FrameObject> made = make_frame(id, L"frame" + std::to_wstring(id), to_wide(argument(command, 0)));
+  frames_.push_back(made);
+  const auto args = make_frame_created_args(made);
+  int handlers = 0;
+  if (parent == nullptr) {
+    handlers = raise<ICoreWebView2FrameCreatedEventHandler>(events_, "FrameCreated", "ICoreWebView2FrameCreatedEventHandler",
+                                                             sender_, args.get());
+  } else {
+    for (const auto& handler : parent->events().handlers("FrameCreated")) {
+      CallRecord callback = CallRecord::callback("ICoreWebView2FrameChildFrameCreatedEventHandler.Invoke");
+      callback.finish(reinterpret_cast<ICoreWebView2FrameChildFrameCreatedEventHandler*>(handler.get())->Invoke(parent, args.get()));
+      ++handlers;
+    }
+  }
+  line.add("frame", static_cast<std::int64_t>(id)).add("handlers", handlers);
+  finish(line);
+}
+
+// frame_message <frame id> <text>: the frame posted a text through its message channel; the frame's
+// WebMessageReceived is raised, with the frame's address as the source.
+void PageCommands::frame_message(const Command& command) {
+  JsonObject line = answer_line("FrameWebMessageReceived", command);
+  FrameObject* frame = find_frame(argument(command, 0));
+  int handlers = 0;
+  if (frame != nullptr) {
+    const auto args = ComPtr<WebMessageReceivedArgs>::adopt(new WebMessageReceivedArgs(frame->source(), to_wide(argument(command, 1))));
+    for (const auto& handler : frame->events().handlers("WebMessageReceived")) {
+      CallRecord callback = CallRecord::callback("ICoreWebView2FrameWebMessageReceivedEventHandler.Invoke");
+      callback.finish(reinterpret_cast<ICoreWebView2FrameWebMessageReceivedEventHandler*>(handler.get())->Invoke(frame, args.get()));
+      ++handlers;
+    }
+  }
+  line.add_bool("frame", frame != nullptr ? TRUE : FALSE).add("handlers", handlers);
+  finish(line);
+}
+
+// frame_resource <frame id> <address> <method> <headers> <body>: a request the frame makes. It reaches
+// the web view's WebResourceRequested like any other (nothing in the event names the frame), and
+// without the headers the network stack adds after the event: Origin and Referer are taken out.
+void PageCommands::frame_resource(const Command& command) {
+  if (find_frame(argument(command, 0)) == nullptr) {
+    JsonObject line = answer_line("WebResourceRequested", command);
+    line.add_bool("frame", FALSE);
+    finish(line);
+    return;
+  }
+  Headers headers;
+  for (auto& header : parse_header_block(to_wide(argument(command, 3)))) {
+    if (_wcsicmp(header.first.c_str(), L"Origin") != 0 && _wcsicmp(header.first.c_str(), L"Referer") != 0) {
+      headers.push_back(std::move(header));
+    }
+  }
+  raise_resource(command, to_wide(argument(command, 1)), to_wide(argument(command, 2)), std::move(headers),
+                 argument(command, 4));
+}
+
 // scripts: the text of every script registered and run, on the control channel only.
 void PageCommands::scripts(const Command& command) {
   JsonObject line = observation("answer");
@@ -320,7 +403,18 @@ void PageCommands::scripts(const Command& command) {
   for (std::size_t i = 0; i < scripts_.size(); ++i) registered.add(std::to_string(i), scripts_[i].c_str());
   JsonObject executed;
   for (std::size_t i = 0; i < executed_.size(); ++i) executed.add(std::to_string(i), executed_[i].c_str());
-  line.add("registered", registered).add("executed", executed);
+  // Per frame: what ran there and what was posted to it.
+  JsonObject frames;
+  for (const ComPtr<FrameObject>& frame : frames_) {
+    JsonObject ran;
+    for (std::size_t i = 0; i < frame->executed().size(); ++i) ran.add(std::to_string(i), frame->executed()[i].c_str());
+    JsonObject posted;
+    for (std::size_t i = 0; i < frame->posted().size(); ++i) posted.add(std::to_string(i), frame->posted()[i].c_str());
+    JsonObject entry;
+    entry.add("executed", ran).add("posted", posted);
+    frames.add(std::to_string(frame->id()), entry);
+  }
+  line.add("registered", registered).add("executed", executed).add("frames", frames);
   send_answer(line);  // never to the log
 }
 

@@ -11,7 +11,9 @@
 
 #include "call_log.hpp"
 #include "control_channel.hpp"
+#include "event_args.hpp"
 #include "event_registry.hpp"
+#include "frame.hpp"
 #include "surface.hpp"
 #include "win32/webview2/webview2_abi.hpp"
 
@@ -58,6 +60,12 @@ class PageCommands {
   void theme(const Command& command);
   void drag(const Command& command);
   void later_window(const Command& command);
+  void frame(const Command& command);
+  void frame_message(const Command& command);
+  void frame_resource(const Command& command);
+  void raise_resource(const Command& command, std::wstring uri, std::wstring method, Headers headers,
+                      const std::string& body);
+  FrameObject* find_frame(const std::string& id) const;
   void host(const Command& command);
   // window_commands.cpp
   void focus(const Command& command);
@@ -77,6 +85,7 @@ class PageCommands {
   std::vector<std::wstring> executed_;
   std::vector<PendingDownload> pending_downloads_;
   bool contains_full_screen_ = false;
+  std::vector<ComPtr<FrameObject>> frames_;  // every frame made, in order (ids from 1)
 };
 
 }  // namespace fake_webview2

@@ -317,20 +317,10 @@ Status WebView::add_event_handlers() {
   status = add_handler(
       unregister_, webview_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
       WebMessageReceived::create([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        wchar_t* raw_text = nullptr;
-        const HRESULT read = args->TryGetWebMessageAsString(&raw_text);
-        const CoTaskString text(raw_text);
-        if (FAILED(read)) return S_OK;  // not a string: nothing the bridge understands
-        wchar_t* raw_source = nullptr;
-        const HRESULT sourced = args->get_Source(&raw_source);
-        const CoTaskString source(raw_source);
-        const std::string frame_origin = SUCCEEDED(sourced) ? detail::document_origin(utf8_of(source)) : "null";
         const ComPtr<ICoreWebView2> webview = webview_;
-        events_->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin, label_},
-                                          [webview](std::string script) {
-                                            const std::wstring wide = to_wide(script);
-                                            (void)webview->ExecuteScript(wide.c_str(), nullptr);
-                                          });
+        if (args != nullptr) {
+          bridge_message(*args, [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
+        }
         return S_OK;
       }));
   if (!status) return status;
@@ -338,7 +328,7 @@ Status WebView::add_event_handlers() {
   using FullScreenChanged = EventHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2, IUnknown>;
   // Without a handler the page's full-screen element only fills the web view: the window itself
   // covers the monitor while the page holds one, as a browser tab's full screen does.
-  return add_handler(unregister_, webview_, &ICoreWebView2::add_ContainsFullScreenElementChanged,
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_ContainsFullScreenElementChanged,
                      &ICoreWebView2::remove_ContainsFullScreenElementChanged,
                      FullScreenChanged::create([this](ICoreWebView2* sender, IUnknown*) {
                        BOOL contains = FALSE;
@@ -346,6 +336,38 @@ Status WebView::add_event_handlers() {
                        if (full_screen_changed_) full_screen_changed_(contains != FALSE);
                        return S_OK;
                      }));
+  if (!status) return status;
+
+  // The frames' own message channels (the top-level document's is the web view's, above).
+  const ComPtr<ICoreWebView2_4> webview4 = webview_.query<ICoreWebView2_4>();
+  if (!webview4) return {};
+  frames_ = std::make_unique<FrameBridges>(
+      [this](ICoreWebView2WebMessageReceivedEventArgs& args, std::function<void(const std::wstring&)> run_in_frame) {
+        bridge_message(args, std::move(run_in_frame));
+      });
+  using FrameCreated = EventHandler<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2, ICoreWebView2FrameCreatedEventArgs>;
+  return add_handler(unregister_, webview4, &ICoreWebView2_4::add_FrameCreated, &ICoreWebView2_4::remove_FrameCreated,
+                     FrameCreated::create([this](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                       ComPtr<ICoreWebView2Frame> frame;
+                       if (frames_ && args != nullptr && SUCCEEDED(args->get_Frame(frame.put()))) frames_->follow(frame.get());
+                       return S_OK;
+                     }));
+}
+
+// A text from a document's message channel, with that document's origin as the runtime reports it;
+// the answer runs in the same document through `run_in_sender`.
+void WebView::bridge_message(ICoreWebView2WebMessageReceivedEventArgs& args,
+                             std::function<void(const std::wstring& script)> run_in_sender) {
+  wchar_t* raw_text = nullptr;
+  const HRESULT read = args.TryGetWebMessageAsString(&raw_text);
+  const CoTaskString text(raw_text);
+  if (FAILED(read)) return;  // not a string: nothing the bridge understands
+  wchar_t* raw_source = nullptr;
+  const HRESULT sourced = args.get_Source(&raw_source);
+  const CoTaskString source(raw_source);
+  const std::string frame_origin = SUCCEEDED(sourced) ? detail::document_origin(utf8_of(source)) : "null";
+  events_->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin, label_},
+                                    [run = std::move(run_in_sender)](std::string script) { run(to_wide(script)); });
 }
 
 // One filter per local scheme, for all resource contexts, and for every request-source kind where the
@@ -458,6 +480,7 @@ void WebView::host_destroyed() {
 void WebView::release_web_view() {
   if (drop_targets_) drop_targets_->revoke();
   drop_targets_.reset();
+  frames_.reset();
   for (const auto& remove : unregister_) remove();
   unregister_.clear();
   webview_.reset();

@@ -17,6 +17,7 @@
 #include "backend.hpp"
 #include "download_path.hpp"
 #include "drop_target.hpp"
+#include "frames.hpp"
 #include "platform/result.hpp"
 #include "webview2_abi.hpp"
 
@@ -68,6 +69,8 @@ class WebView {
   void replace_drop_target();
   void refuse_external_drops();
   void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
+  void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
+                      std::function<void(const std::wstring& script)> run_in_sender);
   void host_destroyed();
   void release_web_view();
 
@@ -82,6 +85,7 @@ class WebView {
   ComPtr<webview2::ICoreWebView2> webview_;
   std::vector<std::function<void()>> unregister_;  // one per event handler added
   std::unique_ptr<DropTargets> drop_targets_;
+  std::unique_ptr<FrameBridges> frames_;
   DownloadPaths download_paths_;
 };
 

@@ -74,6 +74,26 @@ struct ICoreWebView2ExecuteScriptWithResultCompletedHandler;
 struct ICoreWebView2FaviconChangedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2DOMContentLoadedEventArgs;
+struct ICoreWebView2Frame;
+struct ICoreWebView2Frame2;
+struct ICoreWebView2Frame3;
+struct ICoreWebView2Frame4;
+struct ICoreWebView2Frame5;
+struct ICoreWebView2Frame6;
+struct ICoreWebView2Frame7;
+struct ICoreWebView2FrameChildFrameCreatedEventHandler;
+struct ICoreWebView2FrameContentLoadingEventHandler;
+struct ICoreWebView2FrameCreatedEventArgs;
+struct ICoreWebView2FrameDOMContentLoadedEventHandler;
+struct ICoreWebView2FrameDestroyedEventHandler;
+struct ICoreWebView2FrameNameChangedEventHandler;
+struct ICoreWebView2FrameNavigationCompletedEventHandler;
+struct ICoreWebView2FrameNavigationStartingEventHandler;
+struct ICoreWebView2FramePermissionRequestedEventHandler;
+struct ICoreWebView2FrameScreenCaptureStartingEventHandler;
+struct ICoreWebView2FrameWebMessageReceivedEventHandler;
+struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2GetFaviconCompletedHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2HttpHeadersCollectionIterator;
@@ -850,6 +870,103 @@ struct ICoreWebView2ProcessFailedEventArgs : ::IUnknown {
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : ::IUnknown {
   static constexpr GUID iid = {0xE45D98B1, 0xAFEF, 0x45BE, {0x8B, 0xAF, 0x6C, 0x77, 0x28, 0x86, 0x7F, 0x73}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ::IUnknown* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameCreatedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0x38059770, 0x9BAA, 0x11EB, {0xA8, 0xB3, 0x02, 0x42, 0xAC, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2FrameCreatedEventArgs* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameCreatedEventArgs : ::IUnknown {
+  static constexpr GUID iid = {0x4D6E7B5E, 0x9BAA, 0x11EB, {0xA8, 0xB3, 0x02, 0x42, 0xAC, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** value) = 0;  // 3
+};
+
+struct ICoreWebView2Frame : ::IUnknown {
+  static constexpr GUID iid = {0xF1131A5E, 0x9BA9, 0x11EB, {0xA8, 0xB3, 0x02, 0x42, 0xAC, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE add_NameChanged(ICoreWebView2FrameNameChangedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE remove_NameChanged(EventRegistrationToken token) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScriptWithOrigins(LPCWSTR name, ::tagVARIANT* object, UINT32 originsCount, LPCWSTR* origins) = 0;  // 6
+  virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR name) = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE add_Destroyed(ICoreWebView2FrameDestroyedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 8
+  virtual HRESULT STDMETHODCALLTYPE remove_Destroyed(EventRegistrationToken token) = 0;  // 9
+  virtual HRESULT STDMETHODCALLTYPE IsDestroyed(BOOL* destroyed) = 0;  // 10
+};
+
+struct ICoreWebView2Frame2 : ICoreWebView2Frame {
+  static constexpr GUID iid = {0x7A6A5834, 0xD185, 0x4DBF, {0xB6, 0x3F, 0x4A, 0x9B, 0xC4, 0x31, 0x07, 0xD4}};
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2FrameNavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 11
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) = 0;  // 12
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2FrameContentLoadingEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 13
+  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) = 0;  // 14
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2FrameNavigationCompletedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 15
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) = 0;  // 16
+  virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2FrameDOMContentLoadedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 17
+  virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) = 0;  // 18
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;  // 19
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR webMessageAsJson) = 0;  // 20
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR webMessageAsString) = 0;  // 21
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* handler, EventRegistrationToken* token) = 0;  // 22
+  virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) = 0;  // 23
+};
+
+struct ICoreWebView2Frame3 : ICoreWebView2Frame2 {
+  static constexpr GUID iid = {0xB50D82CC, 0xCC28, 0x481D, {0x96, 0x14, 0xCB, 0x04, 0x88, 0x95, 0xE6, 0xA0}};
+  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2FramePermissionRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 24
+  virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) = 0;  // 25
+};
+
+struct ICoreWebView2Frame4 : ICoreWebView2Frame3 {
+  static constexpr GUID iid = {0x188782DC, 0x92AA, 0x4732, {0xAB, 0x3C, 0xFC, 0xC5, 0x9F, 0x6F, 0x68, 0xB9}};
+  virtual HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(ICoreWebView2SharedBuffer* sharedBuffer, COREWEBVIEW2_SHARED_BUFFER_ACCESS access, LPCWSTR additionalDataAsJson) = 0;  // 26
+};
+
+struct ICoreWebView2Frame5 : ICoreWebView2Frame4 {
+  static constexpr GUID iid = {0x99D199C4, 0x7305, 0x11EE, {0xB9, 0x62, 0x02, 0x42, 0xAC, 0x12, 0x00, 0x02}};
+  virtual HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* value) = 0;  // 27
+};
+
+struct ICoreWebView2Frame6 : ICoreWebView2Frame5 {
+  static constexpr GUID iid = {0x0DE611FD, 0x31E9, 0x5DDC, {0x9D, 0x71, 0x95, 0xED, 0xA2, 0x6E, 0xFF, 0x32}};
+  virtual HRESULT STDMETHODCALLTYPE add_ScreenCaptureStarting(ICoreWebView2FrameScreenCaptureStartingEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 28
+  virtual HRESULT STDMETHODCALLTYPE remove_ScreenCaptureStarting(EventRegistrationToken token) = 0;  // 29
+};
+
+struct ICoreWebView2Frame7 : ICoreWebView2Frame6 {
+  static constexpr GUID iid = {0x3598CFA2, 0xD85D, 0x5A9F, {0x92, 0x28, 0x4D, 0xDE, 0x1F, 0x59, 0xEC, 0x64}};
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameChildFrameCreatedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 30
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;  // 31
+};
+
+struct ICoreWebView2FrameDestroyedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0x59DD7B4C, 0x9BAA, 0x11EB, {0xA8, 0xB3, 0x02, 0x42, 0xAC, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, ::IUnknown* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameNavigationStartingEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0xE79908BF, 0x2D5D, 0x4968, {0x83, 0xDB, 0x26, 0x3F, 0xEA, 0x2C, 0x1D, 0xA3}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameNavigationCompletedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0x609302AD, 0x0E36, 0x4F9A, {0xA2, 0x10, 0x6A, 0x45, 0x27, 0x28, 0x42, 0xA9}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameDOMContentLoadedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0x38D9520D, 0x340F, 0x4D1E, {0xA7, 0x75, 0x43, 0xFC, 0xE9, 0x75, 0x36, 0x83}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, ICoreWebView2DOMContentLoadedEventArgs* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameWebMessageReceivedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0xE371E005, 0x6D1D, 0x4517, {0x93, 0x4B, 0xA8, 0xF1, 0x62, 0x9C, 0x62, 0xA5}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;  // 3
+};
+
+struct ICoreWebView2FrameChildFrameCreatedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0x569E40E7, 0x46B7, 0x563D, {0x83, 0xAE, 0x10, 0x73, 0x15, 0x56, 0x64, 0xD7}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, ICoreWebView2FrameCreatedEventArgs* args) = 0;  // 3
 };
 
 // Later versions of the options interfaces that our objects do not implement: their identifiers, so a

@@ -1,0 +1,84 @@
+#include "frames.hpp"
+
+#include <algorithm>
+
+#include "../error_text.hpp"
+#include "event_handler.hpp"
+#include "platform/log.hpp"
+
+namespace platform::win32 {
+namespace {
+
+using namespace webview2;
+
+template <class Owner, class Handler, class Add, class Remove>
+bool add_to(std::vector<std::function<void()>>& unregister, const ComPtr<Owner>& owner, Add add, Remove remove,
+            const ComPtr<Handler>& handler, const char* what) {
+  EventRegistrationToken token{};
+  if (HRESULT result = ((*owner.get()).*add)(handler.get(), &token); FAILED(result)) {
+    log::warning(std::string("frame: ") + what + " not followed: " + error_description(static_cast<DWORD>(result)));
+    return false;
+  }
+  unregister.push_back([owner, remove, token] { (void)((*owner.get()).*remove)(token); });
+  return true;
+}
+
+}  // namespace
+
+FrameBridges::~FrameBridges() {
+  for (const auto& followed : frames_) {
+    for (const auto& remove : followed->unregister) remove();
+  }
+}
+
+void FrameBridges::forget_destroyed() {
+  for (const auto& followed : frames_) {
+    if (!followed->destroyed) continue;
+    for (const auto& remove : followed->unregister) remove();
+    followed->unregister.clear();
+  }
+  frames_.erase(std::remove_if(frames_.begin(), frames_.end(), [](const auto& followed) { return followed->destroyed; }),
+                frames_.end());
+}
+
+void FrameBridges::follow(ICoreWebView2Frame* frame) {
+  if (frame == nullptr) return;
+  forget_destroyed();
+  auto followed = std::make_unique<Followed>();
+  followed->frame = ComPtr<ICoreWebView2Frame>::share(frame);
+  Followed* self = followed.get();
+
+  if (const ComPtr<ICoreWebView2Frame2> frame2 = followed->frame.query<ICoreWebView2Frame2>()) {
+    using MessageReceived =
+        EventHandler<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame, ICoreWebView2WebMessageReceivedEventArgs>;
+    add_to(followed->unregister, frame2, &ICoreWebView2Frame2::add_WebMessageReceived,
+           &ICoreWebView2Frame2::remove_WebMessageReceived,
+           MessageReceived::create([this, frame2](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+             if (args == nullptr) return S_OK;
+             sink_(*args, [frame2](const std::wstring& script) { (void)frame2->ExecuteScript(script.c_str(), nullptr); });
+             return S_OK;
+           }),
+           "its messages are");
+  }
+  if (const ComPtr<ICoreWebView2Frame7> frame7 = followed->frame.query<ICoreWebView2Frame7>()) {
+    using ChildCreated =
+        EventHandler<ICoreWebView2FrameChildFrameCreatedEventHandler, ICoreWebView2Frame, ICoreWebView2FrameCreatedEventArgs>;
+    add_to(followed->unregister, frame7, &ICoreWebView2Frame7::add_FrameCreated, &ICoreWebView2Frame7::remove_FrameCreated,
+           ChildCreated::create([this](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* args) {
+             ComPtr<ICoreWebView2Frame> child;
+             if (args != nullptr && SUCCEEDED(args->get_Frame(child.put()))) follow(child.get());
+             return S_OK;
+           }),
+           "the frames inside it are");
+  }
+  using Destroyed = EventHandler<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame, ::IUnknown>;
+  add_to(followed->unregister, followed->frame, &ICoreWebView2Frame::add_Destroyed, &ICoreWebView2Frame::remove_Destroyed,
+         Destroyed::create([self](ICoreWebView2Frame*, ::IUnknown*) {
+           self->destroyed = true;
+           return S_OK;
+         }),
+         "its end is");
+  frames_.push_back(std::move(followed));
+}
+
+}  // namespace platform::win32
