@@ -286,7 +286,7 @@ class Shell:
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended with {self.process.returncode} before showing a window; "
                                      f"stderr: {self.stderr().decode(errors='replace')}")
-            ids = self.xvfb.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+            ids = self.xvfb.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                                 "--name", "^Talvenor$", check=False).split()
             return int(ids[0]) if ids else None
         window = wait_until(search, timeout, interval=0.1)
