@@ -286,6 +286,9 @@ class FrameBridgeTest(unittest.TestCase):
                 "frame_resource", first, "http://ipc.localhost/greet", "POST",
                 f"Origin: https://frame.example\r\nContent-Type: application/json\r\nBridge-Token: {token}", "{}")
             cls.scripts = run.command("scripts")
+            # The nested frame goes; the next frame made lets its handlers go.
+            cls.destroyed = run.command("frame_destroyed", second)
+            cls.after_destroyed = run.command("frame", cls.FRAME)
             run.close_window(windows[0])
             cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
             cls.log = run.log()
@@ -296,6 +299,17 @@ class FrameBridgeTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.session.close()
+
+    def test_a_destroyed_frame_is_let_go(self):
+        self.assertEqual(self.destroyed["handlers"], 1, "nobody follows the frame's Destroyed")
+        self.assertEqual(self.after_destroyed["handlers"], 1)
+        kinds = [e.get("call") or e.get("callback") for e in self.log]
+        destroyed_at = kinds.index("ICoreWebView2FrameDestroyedEventHandler.Invoke")
+        # The next frame's FrameCreated (its callback line is written when our handler returns).
+        created_at = kinds.index("ICoreWebView2FrameCreatedEventHandler.Invoke", destroyed_at)
+        removed = [n for n in kinds[destroyed_at:created_at] if n and n.startswith("ICoreWebView2Frame") and ".remove_" in n]
+        self.assertEqual(sorted(removed), ["ICoreWebView2Frame.remove_Destroyed", "ICoreWebView2Frame2.remove_WebMessageReceived",
+                                           "ICoreWebView2Frame7.remove_FrameCreated"])
 
     def test_frames_and_nested_frames_are_followed(self):
         self.assertEqual(self.frame["handlers"], 1, "nobody subscribed to ICoreWebView2_4.FrameCreated")

@@ -22,6 +22,8 @@ class Frame final : public ComObject<FrameObject> {
   EventRegistry& events() override { return events_; }
   const std::vector<std::wstring>& executed() const override { return executed_; }
   const std::vector<std::wstring>& posted() const override { return posted_; }
+  void destroy() override { destroyed_ = true; }
+  bool destroyed() const override { return destroyed_; }
 
   // ICoreWebView2Frame
   HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
@@ -57,7 +59,7 @@ class Frame final : public ComObject<FrameObject> {
   HRESULT STDMETHODCALLTYPE IsDestroyed(BOOL* destroyed) override {
     CallRecord record("ICoreWebView2Frame.IsDestroyed");
     if (destroyed == nullptr) return record.finish(E_POINTER);
-    *destroyed = FALSE;
+    *destroyed = destroyed_ ? TRUE : FALSE;
     return record.finish(S_OK);
   }
   // ICoreWebView2Frame2
@@ -167,6 +169,7 @@ class Frame final : public ComObject<FrameObject> {
   EventRegistry events_;
   std::vector<std::wstring> executed_;
   std::vector<std::wstring> posted_;
+  bool destroyed_ = false;
 };
 
 class FrameCreatedArgs final : public ComObject<ICoreWebView2FrameCreatedEventArgs> {

@@ -23,6 +23,9 @@ class FrameObject : public webview2::ICoreWebView2Frame7 {
   // What our side asked to run or post in this frame, in order.
   virtual const std::vector<std::wstring>& executed() const = 0;
   virtual const std::vector<std::wstring>& posted() const = 0;
+  // The page removed the frame: IsDestroyed is TRUE from now on.
+  virtual void destroy() = 0;
+  virtual bool destroyed() const = 0;
 };
 
 ComPtr<FrameObject> make_frame(UINT32 id, std::wstring name, std::wstring source);

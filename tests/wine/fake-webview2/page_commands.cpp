@@ -156,7 +156,7 @@ void PageCommands::handle(const Command& command) {
       {"visibility", &PageCommands::visibility}, {"full_screen", &PageCommands::full_screen},
       {"window", &PageCommands::window},
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
-      {"frame_resource", &PageCommands::frame_resource},
+      {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
@@ -363,11 +363,29 @@ void PageCommands::frame_message(const Command& command) {
   JsonObject line = answer_line("FrameWebMessageReceived", command);
   FrameObject* frame = find_frame(argument(command, 0));
   int handlers = 0;
-  if (frame != nullptr) {
+  if (frame != nullptr && !frame->destroyed()) {
     const auto args = ComPtr<WebMessageReceivedArgs>::adopt(new WebMessageReceivedArgs(frame->source(), to_wide(argument(command, 1))));
     for (const auto& handler : frame->events().handlers("WebMessageReceived")) {
       CallRecord callback = CallRecord::callback("ICoreWebView2FrameWebMessageReceivedEventHandler.Invoke");
       callback.finish(reinterpret_cast<ICoreWebView2FrameWebMessageReceivedEventHandler*>(handler.get())->Invoke(frame, args.get()));
+      ++handlers;
+    }
+  }
+  line.add_bool("frame", frame != nullptr ? TRUE : FALSE).add("handlers", handlers);
+  finish(line);
+}
+
+// frame_destroyed <frame id>: the page removed the iframe; its Destroyed is raised with IsDestroyed
+// already TRUE, and the frame takes no more messages.
+void PageCommands::frame_destroyed(const Command& command) {
+  JsonObject line = answer_line("FrameDestroyed", command);
+  FrameObject* frame = find_frame(argument(command, 0));
+  int handlers = 0;
+  if (frame != nullptr) {
+    frame->destroy();
+    for (const auto& handler : frame->events().handlers("Destroyed")) {
+      CallRecord callback = CallRecord::callback("ICoreWebView2FrameDestroyedEventHandler.Invoke");
+      callback.finish(reinterpret_cast<ICoreWebView2FrameDestroyedEventHandler*>(handler.get())->Invoke(frame, nullptr));
       ++handlers;
     }
   }

@@ -63,6 +63,7 @@ class PageCommands {
   void frame(const Command& command);
   void frame_message(const Command& command);
   void frame_resource(const Command& command);
+  void frame_destroyed(const Command& command);
   void raise_resource(const Command& command, std::wstring uri, std::wstring method, Headers headers,
                       const std::string& body);
   FrameObject* find_frame(const std::string& id) const;
