@@ -163,6 +163,7 @@ class PageBehaviourTest(unittest.TestCase):
             "ICoreWebView2_22.AddWebResourceRequestedFilterWithRequestSourceKinds",
             "ICoreWebView2.add_WebMessageReceived",
             "ICoreWebView2.add_ContainsFullScreenElementChanged",
+            "ICoreWebView2.add_ProcessFailed",
             "ICoreWebView2_4.add_FrameCreated",
             "ICoreWebView2.AddScriptToExecuteOnDocumentCreated",
             "ICoreWebView2.AddScriptToExecuteOnDocumentCreated",

@@ -16,10 +16,12 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/webview2/drop_target.cpp
   src/win32/webview2/environment_options.cpp
   src/win32/webview2/frames.cpp
+  src/win32/webview2/error_dialog.cpp
   src/win32/webview2/loader.cpp
   src/win32/webview2/runtime_missing_dialog.cpp
   src/win32/webview2/user_data_folder.cpp
   src/win32/webview2/web_resource.cpp
+  src/win32/webview2/web_view_stopped_dialog.cpp
   src/win32/webview2/webview.cpp
 )
 set(PLATFORM_BACKEND_LIBS ole32 shell32 comctl32 user32 gdi32 advapi32 version dwmapi bcrypt)

@@ -23,7 +23,14 @@ class Controller final : public ComObject<ICoreWebView2Controller4> {
                                               ICoreWebView2Controller3::iid, ICoreWebView2Controller4::iid}),
         parent_(parent),
         surface_(std::make_shared<Surface>(parent)),
-        web_view_(make_web_view(std::move(environment), profile, surface_)) {}
+        web_view_(make_web_view(std::move(environment), profile, surface_)) {
+    web_view_->on_browser_process_exit([this] {
+      closed_ = true;
+      events_.close();
+      surface_.reset();
+    });
+  }
+  ~Controller() override { web_view_->on_browser_process_exit(nullptr); }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* isVisible) override {
     CallRecord record("ICoreWebView2Controller.get_IsVisible");

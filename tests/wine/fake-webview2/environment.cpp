@@ -8,6 +8,7 @@
 #include "controller_options.hpp"
 #include "event_args.hpp"
 #include "event_registry.hpp"
+#include "process_failure.hpp"
 #include "post_to_thread.hpp"
 #include "runtime_version.hpp"
 
@@ -205,6 +206,8 @@ class Environment final : public ComObject<ICoreWebView2Environment10> {
     }
     record.object("handler", handler);
     if (handler == nullptr) return record.finish(E_POINTER);
+    // Its browser process ended: the environment is of no use any more.
+    if (browser_generation_ != browser_process_generation()) return record.finish(HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
     if (parent == nullptr || !IsWindow(parent)) return record.finish(E_INVALIDARG);
     const auto controller = make_controller(parent, ComPtr<ICoreWebView2Environment>::share(this), profile);
     return complete_later(record, ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler),
@@ -213,6 +216,7 @@ class Environment final : public ComObject<ICoreWebView2Environment10> {
 
   std::wstring user_data_folder_;
   EventRegistry events_;
+  unsigned browser_generation_ = browser_process_generation();
 };
 
 }  // namespace

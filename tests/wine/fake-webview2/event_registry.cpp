@@ -25,6 +25,7 @@ HRESULT EventRegistry::add_handler(std::string_view call, ::IUnknown* handler,
                                    webview2::EventRegistrationToken* token) {
   CallRecord record(call);
   record.object("eventHandler", handler);
+  if (closed_) return record.finish(HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
   if (handler == nullptr || token == nullptr) return record.finish(E_POINTER);
   token->value = next_token();
   registrations_.push_back({std::string(event_of(call)), token->value, ComPtr<::IUnknown>::share(handler)});
@@ -35,8 +36,14 @@ HRESULT EventRegistry::add_handler(std::string_view call, ::IUnknown* handler,
 HRESULT EventRegistry::remove(std::string_view call, webview2::EventRegistrationToken token) {
   CallRecord record(call);
   record.arg("token", static_cast<std::int64_t>(token.value));
+  if (closed_) return record.finish(HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
   std::erase_if(registrations_, [&](const Registration& entry) { return entry.token == token.value; });
   return record.finish(S_OK);
+}
+
+void EventRegistry::close() {
+  closed_ = true;
+  registrations_.clear();
 }
 
 std::vector<ComPtr<::IUnknown>> EventRegistry::handlers(std::string_view event) const {

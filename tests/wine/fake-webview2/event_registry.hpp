@@ -24,6 +24,10 @@ class EventRegistry {
   // Removing a token that is not registered (or no longer) succeeds and changes nothing.
   HRESULT remove(std::string_view call, webview2::EventRegistrationToken token);
 
+  // The object is closed for good (its browser process ended): every handler is released, and adding
+  // or removing one fails as every other call on the object does.
+  void close();
+
   // The handlers registered for `event` ("NavigationStarting"), oldest first.
   std::vector<ComPtr<::IUnknown>> handlers(std::string_view event) const;
 
@@ -36,6 +40,7 @@ class EventRegistry {
     ComPtr<::IUnknown> handler;
   };
   std::vector<Registration> registrations_;
+  bool closed_ = false;
 };
 
 }  // namespace fake_webview2

@@ -157,6 +157,7 @@ void PageCommands::handle(const Command& command) {
       {"window", &PageCommands::window},
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
+      {"process_failed", &PageCommands::process_failed},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
@@ -487,7 +488,8 @@ namespace fake_webview2 {
 void PageCommands::host(const Command& command) {
   JsonObject line = answer_line("host", command);
   line.add("host_alive", host_ != nullptr && IsWindow(host_) != FALSE)
-      .add("top_level_alive", top_level_ != nullptr && IsWindow(top_level_) != FALSE);
+      .add("top_level_alive", top_level_ != nullptr && IsWindow(top_level_) != FALSE)
+      .add("host_handle", static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(host_)));
   finish(line);
 }
 

@@ -5,6 +5,7 @@
 // ({"answer":"<Event>", ...}) and sent back on the control channel.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class PageCommands {
   void add_executed_script(const wchar_t* script);
 
   void handle(const Command& command);
+  // Closes the web view and its controller for good when the browser process ends.
+  void on_browser_process_exit(std::function<void()> close) { browser_process_exit_ = std::move(close); }
   // What get_ContainsFullScreenElement answers.
   bool contains_full_screen_element() const { return contains_full_screen_; }
 
@@ -74,6 +77,8 @@ class PageCommands {
   void visibility(const Command& command);
   void full_screen(const Command& command);
   void window(const Command& command);
+  // process_failure.cpp
+  void process_failed(const Command& command);
   JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;
 
   webview2::ICoreWebView2& sender_;
@@ -87,6 +92,7 @@ class PageCommands {
   std::vector<PendingDownload> pending_downloads_;
   bool contains_full_screen_ = false;
   std::vector<ComPtr<FrameObject>> frames_;  // every frame made, in order (ids from 1)
+  std::function<void()> browser_process_exit_;
 };
 
 }  // namespace fake_webview2

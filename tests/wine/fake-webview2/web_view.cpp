@@ -35,6 +35,13 @@ class WebView final : public ComObject<WebViewObject> {
         page_(*this, events_, surface) {}
 
   void controller_closed() override { closed_ = true; }
+  void on_browser_process_exit(std::function<void()> close_controller) override {
+    page_.on_browser_process_exit([this, close_controller] {
+      if (close_controller) close_controller();
+      closed_ = true;
+      events_.close();
+    });
+  }
 
   // ICoreWebView2: the slots the shell's web-view creation uses
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {

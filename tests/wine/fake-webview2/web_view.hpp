@@ -5,6 +5,7 @@
 // E_NOTIMPL.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "com_pointer.hpp"
@@ -19,6 +20,8 @@ class WebViewObject : public webview2::ICoreWebView2_22 {
  public:
   // After the controller's Close every method of the web view fails, as the runtime's do.
   virtual void controller_closed() = 0;
+  // What the web view's controller does when the browser process ends (see process_failure.hpp).
+  virtual void on_browser_process_exit(std::function<void()> close_controller) = 0;
 };
 
 ComPtr<WebViewObject> make_web_view(ComPtr<webview2::ICoreWebView2Environment> environment, const ProfileSetup& profile,

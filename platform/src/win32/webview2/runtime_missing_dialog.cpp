@@ -1,9 +1,9 @@
-// The task dialog needs Common Controls 6, which the executable's manifest binds.
 #include "runtime_missing_dialog.hpp"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <shellapi.h>
+
+#include "error_dialog.hpp"
 
 namespace platform::win32 {
 namespace {
@@ -26,18 +26,6 @@ HRESULT CALLBACK on_notification(HWND, UINT notification, WPARAM, LPARAM lparam,
 
 }  // namespace
 
-void show_runtime_missing_dialog() {
-  TASKDIALOGCONFIG config{};
-  config.cbSize = sizeof config;
-  config.hwndParent = nullptr;
-  config.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION;
-  config.dwCommonButtons = TDCBF_OK_BUTTON;
-  config.pszWindowTitle = L"Error";
-  config.pszMainIcon = TD_ERROR_ICON;
-  config.pszMainInstruction = nullptr;
-  config.pszContent = content;
-  config.pfCallback = on_notification;
-  (void)TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
-}
+void show_runtime_missing_dialog() { show_error_dialog(content, true, on_notification); }
 
 }  // namespace platform::win32

@@ -14,7 +14,9 @@
 #include "local_scheme_request.hpp"
 #include "page_bridge.hpp"
 #include "platform/log.hpp"
+#include "platform/fatal.hpp"
 #include "runtime_missing_dialog.hpp"
+#include "web_view_stopped_dialog.hpp"
 #include "url/url.hpp"
 #include "web_resource.hpp"
 
@@ -22,6 +24,9 @@ namespace platform::win32 {
 namespace {
 
 constexpr wchar_t host_class_name[] = L"PlatformWebViewHost";
+// The host's own messages: make the web view again, or give up on it.
+constexpr UINT rebuild_message = WM_APP + 1;
+constexpr UINT keeps_stopping_message = WM_APP + 2;
 
 Error webview_error(HRESULT result) {
   return Error("failed to create webview: WebView2 error: " + error_description(static_cast<DWORD>(result)));
@@ -89,6 +94,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   apartment.enter();
 
   std::unique_ptr<WebView> view(new WebView());
+  view->options_ = options;
   view->events_ = options.events;
   view->label_ = options.label;
   view->full_screen_changed_ = options.full_screen_changed;
@@ -103,20 +109,27 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   if (!view->host_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
   SetWindowLongPtrW(view->host_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
 
-  if (Status status = view->create_environment(options); !status) return status.error();
-  if (Status status = view->create_controller(); !status) return status.error();
-  if (HRESULT result = view->controller_->get_CoreWebView2(view->webview_.put()); FAILED(result) || !view->webview_) {
-    return webview_error(FAILED(result) ? result : E_NOINTERFACE);
-  }
-  if (Status status = view->apply_settings(); !status) return status.error();
-  if (Status status = view->apply_colour_scheme(); !status) return status.error();
-  if (Status status = view->add_event_handlers(); !status) return status.error();
-  if (Status status = view->add_initialisation_scripts(); !status) return status.error();
-  const std::wstring wide_address = to_wide(options.address);
-  if (HRESULT result = view->webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
-  view->replace_drop_target();
+  if (Status status = view->build(); !status) return status.error();
   view->move_focus();
   return view;
+}
+
+// Everything from the environment to the drop target, in the host window: at creation, and again when
+// the browser process has ended.
+Status WebView::build() {
+  if (Status status = create_environment(options_); !status) return status;
+  if (Status status = create_controller(); !status) return status;
+  if (HRESULT result = controller_->get_CoreWebView2(webview_.put()); FAILED(result) || !webview_) {
+    return webview_error(FAILED(result) ? result : E_NOINTERFACE);
+  }
+  if (Status status = apply_settings(); !status) return status;
+  if (Status status = apply_colour_scheme(); !status) return status;
+  if (Status status = add_event_handlers(); !status) return status;
+  if (Status status = add_initialisation_scripts(); !status) return status;
+  const std::wstring wide_address = to_wide(options_.address);
+  if (HRESULT result = webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
+  replace_drop_target();
+  return {};
 }
 
 Status WebView::create_environment(const WebViewOptions& options) {
@@ -329,13 +342,26 @@ Status WebView::add_event_handlers() {
   // Without a handler the page's full-screen element only fills the web view: the window itself
   // covers the monitor while the page holds one, as a browser tab's full screen does.
   status = add_handler(unregister_, webview_, &ICoreWebView2::add_ContainsFullScreenElementChanged,
-                     &ICoreWebView2::remove_ContainsFullScreenElementChanged,
-                     FullScreenChanged::create([this](ICoreWebView2* sender, IUnknown*) {
-                       BOOL contains = FALSE;
-                       if (sender == nullptr || FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
-                       if (full_screen_changed_) full_screen_changed_(contains != FALSE);
-                       return S_OK;
-                     }));
+                       &ICoreWebView2::remove_ContainsFullScreenElementChanged,
+                       FullScreenChanged::create([this](ICoreWebView2* sender, IUnknown*) {
+                         BOOL contains = FALSE;
+                         if (sender == nullptr || FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
+                         if (full_screen_changed_) full_screen_changed_(contains != FALSE);
+                         return S_OK;
+                       }));
+  if (!status) return status;
+
+  using ProcessFailed =
+      EventHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2, ICoreWebView2ProcessFailedEventArgs>;
+  // An ended browser process closes the web view for good; every other kind the runtime recovers
+  // from by itself (a renderer's error page, which the player can reload).
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+                       ProcessFailed::create([this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                         COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+                         if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+                         if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) browser_process_exited();
+                         return S_OK;
+                       }));
   if (!status) return status;
 
   // The frames' own message channels (the top-level document's is the web view's, above).
@@ -463,8 +489,15 @@ void WebView::refuse_external_drops() {
 }
 
 LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* view = reinterpret_cast<WebView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_DESTROY) {
-    if (auto* view = reinterpret_cast<WebView*>(GetWindowLongPtrW(window, GWLP_USERDATA))) view->host_destroyed();
+    if (view != nullptr) view->host_destroyed();
+  } else if (message == rebuild_message) {
+    if (view != nullptr) view->rebuild();
+    return 0;
+  } else if (message == keeps_stopping_message) {
+    if (view != nullptr) view->keeps_stopping();
+    return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -509,11 +542,45 @@ void WebView::theme_changed() {
   if (webview_) (void)apply_colour_scheme();
 }
 
+// The runtime raised the event from inside a call of its own: what follows is done once that call has
+// returned, from our own message.
+void WebView::browser_process_exited() {
+  if (!host_) return;
+  const bool again = recent_failures_.recover_at(detail::RecentFailures::Clock::now());
+  PostMessageW(host_.get(), again ? rebuild_message : keeps_stopping_message, 0, 0);
+}
+
+// The same web view as before in the same host window: a new environment (the old one's browser process
+// is gone), its controller, settings, colour scheme, handlers, filters, scripts and drop target, at the
+// game address, shown or hidden and focused as the window is now.
+void WebView::rebuild() {
+  release_web_view();
+  environment_.reset();
+  visible_ = true;  // as a new controller starts
+  // The page that held a full-screen element is gone with it.
+  if (full_screen_changed_) full_screen_changed_(false);
+  if (Status status = build(); !status) {
+    release_web_view();
+    show_web_view_stopped_dialog(false);
+    fatal("the web view could not be started again: " + status.error().text());
+  }
+  if (!wanted_visible_) set_visible(false);
+  if (GetForegroundWindow() == GetAncestor(host_.get(), GA_ROOT)) move_focus();
+}
+
+void WebView::keeps_stopping() {
+  release_web_view();
+  show_web_view_stopped_dialog(true);
+  fatal("the web view keeps stopping: its browser process ended " + std::to_string(rebuilds_per_minute + 1) +
+        " times within a minute");
+}
+
 void WebView::move_focus() {
   if (controller_) (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 void WebView::set_visible(bool visible) {
+  wanted_visible_ = visible;
   if (!controller_ || visible == visible_) return;
   if (SUCCEEDED(controller_->put_IsVisible(visible ? TRUE : FALSE))) visible_ = visible;
 }

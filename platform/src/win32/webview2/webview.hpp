@@ -18,6 +18,7 @@
 #include "download_path.hpp"
 #include "drop_target.hpp"
 #include "frames.hpp"
+#include "recent_failures.hpp"
 #include "platform/result.hpp"
 #include "webview2_abi.hpp"
 
@@ -59,6 +60,7 @@ class WebView {
  private:
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  Status build();
   Status create_environment(const WebViewOptions& options);
   Status create_controller();
   Status apply_settings();
@@ -73,12 +75,17 @@ class WebView {
                       std::function<void(const std::wstring& script)> run_in_sender);
   void host_destroyed();
   void release_web_view();
+  void browser_process_exited();
+  void rebuild();
+  [[noreturn]] void keeps_stopping();
 
   detail::WindowEvents* events_ = nullptr;
   std::string label_;
   std::string origin_;  // the web view's origin, fixed at creation from its address
   std::function<void(bool)> full_screen_changed_;
-  bool visible_ = true;  // as the controller starts
+  bool visible_ = true;         // what the controller was told; as a new one starts
+  bool wanted_visible_ = true;  // what the window asks for
+  WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
   ComPtr<webview2::ICoreWebView2Controller> controller_;
@@ -87,6 +94,9 @@ class WebView {
   std::unique_ptr<DropTargets> drop_targets_;
   std::unique_ptr<FrameBridges> frames_;
   DownloadPaths download_paths_;
+  // A browser process that ended is replaced at most this often a minute; the next end is fatal.
+  static constexpr std::size_t rebuilds_per_minute = 3;
+  detail::RecentFailures recent_failures_{rebuilds_per_minute, std::chrono::minutes(1)};
 };
 
 }  // namespace platform::win32

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""A WebView2 process that ends while the game runs, under Wine with the stand-in runtime, which raises
+ProcessFailed on the test's command (process_failed <kind>):
+
+- the browser process (COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED): the runtime closes
+  the web view for good, and the stand-in then refuses every call on the old controller, web view and
+  environment; our side makes a new environment and controller in the same host window, with the same
+  options, settings, colour scheme, handlers, filters and scripts, and loads the game address again;
+  the page has the keyboard again and is hidden if the window is minimised;
+- four times within a minute: a dialog titled "Error" says that the web view keeps stopping, and the
+  program ends with exit code 101 once it is closed;
+- every other kind (a renderer, the GPU process, ...): the runtime recovers by itself; our side makes
+  nothing new.
+"""
+
+import subprocess
+import unittest
+
+import wine_session
+
+GAME_URL = "http://127.0.0.1:8123/play/index.html"
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+BROWSER_PROCESS_EXITED = 0
+# The other COREWEBVIEW2_PROCESS_FAILED_KIND values, from RENDER_PROCESS_EXITED to UNKNOWN_PROCESS_EXITED.
+OTHER_KINDS = range(1, 10)
+SW_MINIMIZE, SW_RESTORE = 6, 9
+VK_A = 0x41
+
+# Log fields that differ between two creations of the same thing.
+VARYING = {"t_us", "token", "id", "result"}
+
+
+def creations(log):
+    """The calls our side made for each web view: from the environment's creation to the navigation."""
+    found, current = [], None
+    for entry in log:
+        name = entry.get("call") or entry.get("callback")
+        if name == "CreateWebViewEnvironmentWithOptionsInternal":
+            current = []
+            found.append(current)
+        if current is None or name is None:
+            continue
+        current.append({key: value for key, value in entry.items() if key not in VARYING})
+        if name == "ICoreWebView2.Navigate":
+            current = None
+    return found
+
+
+class WebViewRecoveryTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_session.WineSession()
+        cls.tool_exe = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def tearDown(self):
+        for run in self.session.runs:
+            run.stop()
+        self.session.runs.clear()
+        self.session.end_wine_processes()
+
+    def start(self):
+        run = self.session.start(GAME_URL, control=True)
+        run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+        run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+        return run
+
+    def tool(self, *args):
+        result = subprocess.run([self.session.wine64, self.tool_exe, *args], env=self.session.env,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, f"window_tool {args}: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode().strip()
+
+    def end_browser_process(self, run, web_views):
+        """The browser process ends; waits for the web view number `web_views` to be navigated."""
+        answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED))
+        self.assertEqual((answer["handlers"], answer["web_view_closed"]), (1, True), answer)
+        run.wait_for(f"web view {web_views} navigated",
+                     lambda: len(run.calls("ICoreWebView2.Navigate")) >= web_views, START_TIMEOUT)
+
+    def close(self, run):
+        run.close_window(run.find_windows()[0])
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
+        self.assertEqual(run.stderr_lines(), [])
+
+    def test_a_browser_process_that_ended_is_replaced_in_the_same_window(self):
+        run = self.start()
+        host_before = run.command("host")
+        scripts_before = run.command("scripts")["registered"]
+        self.end_browser_process(run, 2)
+        first, second = creations(run.log())
+        made = [entry.get("call") or entry.get("callback") for entry in first]
+        for call in ("ICoreWebView2Environment10.CreateCoreWebView2ControllerWithOptions",
+                     "ICoreWebView2Settings9.put_IsNonClientRegionSupportEnabled",
+                     "ICoreWebView2Profile.put_PreferredColorScheme", "ICoreWebView2.add_WebResourceRequested",
+                     "ICoreWebView2_22.AddWebResourceRequestedFilterWithRequestSourceKinds",
+                     "ICoreWebView2.add_ProcessFailed", "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"):
+            self.assertIn(call, made)
+        self.assertEqual(second, first, "the second web view was not made as the first")
+        self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [GAME_URL, GAME_URL])
+        host_after = run.command("host")
+        self.assertEqual(host_after["host_handle"], host_before["host_handle"], "a new host window")
+        self.assertTrue(host_after["host_alive"] and host_after["top_level_alive"])
+        self.assertEqual(run.command("scripts")["registered"], scripts_before, "the scripts, the token too")
+        self.assertEqual(len(run.windows_seen), 1, "another window titled Talvenor appeared")
+        # The page has the keyboard again.
+        run.wait_for("the keyboard focus on the new page", lambda: run.command("focus")["focus"] == "surface",
+                     START_TIMEOUT)
+        self.assertTrue(run.command("key", str(VK_A))["page_received"])
+        # A second failure later is recovered from just the same.
+        self.end_browser_process(run, 3)
+        self.assertEqual(creations(run.log())[2], first)
+        self.close(run)
+
+    def test_the_new_page_is_hidden_while_the_window_is_minimised(self):
+        run = self.start()
+        self.tool("show", wine_session.WINDOW_TITLE, str(SW_MINIMIZE))
+        run.wait_for("the page hidden", lambda: run.command("visibility")["visibilityState"] == "hidden",
+                     START_TIMEOUT)
+        self.end_browser_process(run, 2)
+        self.assertEqual(run.command("visibility")["visibilityState"], "hidden", "the new page is shown")
+        self.tool("show", wine_session.WINDOW_TITLE, str(SW_RESTORE))
+        run.wait_for("the page visible", lambda: run.command("visibility")["visibilityState"] == "visible",
+                     START_TIMEOUT)
+        self.close(run)
+
+    def test_four_ends_within_a_minute_show_the_dialog_and_exit_101(self):
+        run = self.start()
+        for web_views in (2, 3, 4):
+            self.end_browser_process(run, web_views)
+        answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED))
+        self.assertEqual(answer["handlers"], 1)
+
+        def dialog():
+            return [int(w) for w in self.session.xdotool("search", "--name", "^Error$", check=False).split()]
+        shown = run.wait_for("dialog titled Error", dialog, START_TIMEOUT)
+
+        def texts():
+            result = subprocess.run([self.session.wine64, self.tool_exe, "texts", "Error"], env=self.session.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True)
+            lines = [line.split("\t", 1) for line in result.stdout.decode("utf-8").splitlines() if "\t" in line]
+            return lines if any("keeps stopping" in text for _, text in lines) else None
+        lines = run.wait_for("the dialog's text", texts, START_TIMEOUT)
+        self.assertEqual(lines[0], ["#32770", "Error"])
+        self.assertIn("The web view keeps stopping.", [text.split("\\n")[0] for _, text in lines])
+        self.assertEqual([text for cls, text in lines if cls == "Button"], ["OK"])
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 4,
+                         "a fifth web view was made after the fourth end within a minute")
+        run.close_window(shown[0])
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 101)
+        self.assertTrue(run.stderr_lines() and run.stderr_lines()[0].startswith("the web view keeps stopping"),
+                        run.stderr_lines())
+
+    def test_other_processes_are_left_to_the_runtime(self):
+        run = self.start()
+        for kind in OTHER_KINDS:
+            with self.subTest(kind=kind):
+                answer = run.command("process_failed", str(kind))
+                self.assertEqual((answer["kind"], answer["handlers"], answer["web_view_closed"]), (kind, 1, False))
+        # Anything our side posted for itself meanwhile has run once the next command is answered.
+        self.assertEqual(run.command("visibility")["visibilityState"], "visible")
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
+        self.assertEqual(len(run.calls("ICoreWebView2.Navigate")), 1)
+        self.assertEqual(run.calls("ICoreWebView2Controller.Close"), [])
+        self.close(run)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
