@@ -382,8 +382,12 @@ class ProbeTest(unittest.TestCase):
         started = [e for e in self.log if e.get("observation") == "StandInBrowserWindow" and e["event"] == "started"]
         self.assertEqual(len(started), 1, "the stand-in's browser process window")
         self.assertTrue(started[0]["process_started"] and started[0]["window"], started)
-        # Start-up went on past the window our drop target cannot be registered on.
+        # Start-up went on past the window our drop target cannot be registered on, which was skipped
+        # as another process's.
         self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+        skipped = [line for line in self.run_.stderr_lines() if line.startswith("probe: drop target: window ")]
+        self.assertEqual([line.endswith(f" belongs to process {started[0]['process_id']} and keeps its own")
+                          for line in skipped], [True], skipped)
         drag = self.browser_drag["result"]
         self.assertEqual(drag["window_under_cursor_process"], "another")
         seen = [e for e in self.log if e.get("observation") == "StandInBrowserDropTarget"]
