@@ -83,6 +83,25 @@ class WebViewRecoveryTest(unittest.TestCase):
         run.wait_for(f"web view {web_views} navigated",
                      lambda: len(run.calls("ICoreWebView2.Navigate")) >= web_views, START_TIMEOUT)
 
+    def dialog_windows(self):
+        return [int(w) for w in self.session.xdotool("search", "--name", "^Error$", check=False).split()]
+
+    def dialog_texts(self, run, having):
+        """The controls of the dialog titled "Error" (class, text), once one of them says `having`."""
+        run.wait_for("dialog titled Error", self.dialog_windows, START_TIMEOUT)
+
+        def texts():
+            result = subprocess.run([self.session.wine64, self.tool_exe, "texts", "Error"], env=self.session.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True)
+            lines = [line.split("\t", 1) for line in result.stdout.decode("utf-8").splitlines() if "\t" in line]
+            return lines if any(having in text for _, text in lines) else None
+        lines = run.wait_for("the dialog's text", texts, START_TIMEOUT)
+        self.assertEqual(lines[0], ["#32770", "Error"])
+        self.assertEqual([text for cls, text in lines if cls == "Button"], ["OK"])
+        visible = self.session.xdotool("search", "--onlyvisible", "--name", "^Error$", check=False).split()
+        self.assertTrue(visible, "the dialog is not shown")
+        return lines
+
     def close(self, run):
         run.close_window(run.find_windows()[0])
         self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
@@ -135,26 +154,26 @@ class WebViewRecoveryTest(unittest.TestCase):
             self.end_browser_process(run, web_views)
         answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED))
         self.assertEqual(answer["handlers"], 1)
-
-        def dialog():
-            return [int(w) for w in self.session.xdotool("search", "--name", "^Error$", check=False).split()]
-        shown = run.wait_for("dialog titled Error", dialog, START_TIMEOUT)
-
-        def texts():
-            result = subprocess.run([self.session.wine64, self.tool_exe, "texts", "Error"], env=self.session.env,
-                                    stdin=subprocess.DEVNULL, capture_output=True)
-            lines = [line.split("\t", 1) for line in result.stdout.decode("utf-8").splitlines() if "\t" in line]
-            return lines if any("keeps stopping" in text for _, text in lines) else None
-        lines = run.wait_for("the dialog's text", texts, START_TIMEOUT)
-        self.assertEqual(lines[0], ["#32770", "Error"])
+        lines = self.dialog_texts(run, "keeps stopping")
         self.assertIn("The web view keeps stopping.", [text.split("\\n")[0] for _, text in lines])
-        self.assertEqual([text for cls, text in lines if cls == "Button"], ["OK"])
         self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 4,
                          "a fifth web view was made after the fourth end within a minute")
-        run.close_window(shown[0])
+        run.close_window(self.dialog_windows()[0])
         self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 101)
         self.assertTrue(run.stderr_lines() and run.stderr_lines()[0].startswith("the web view keeps stopping"),
                         run.stderr_lines())
+
+    def test_a_web_view_that_cannot_be_made_again_shows_the_dialog_and_exits_101(self):
+        run = self.start()
+        answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED), "runtime_gone")
+        self.assertEqual(answer["handlers"], 1)
+        lines = self.dialog_texts(run, "could not be started again")
+        self.assertIn("The web view stopped and could not be started again.", [t.split("\\n")[0] for _, t in lines])
+        run.close_window(self.dialog_windows()[0])
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 101)
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 2)
+        self.assertTrue(run.stderr_lines() and run.stderr_lines()[0].startswith(
+            "the web view could not be started again: failed to create webview: WebView2 error: "), run.stderr_lines())
 
     def test_other_processes_are_left_to_the_runtime(self):
         run = self.start()

@@ -12,6 +12,7 @@
 #include "handover_watch.hpp"
 #include "high_contrast.hpp"
 #include "post_to_thread.hpp"
+#include "process_failure.hpp"
 #include "win32/webview2/webview2_abi.hpp"
 
 namespace fake_webview2 {
@@ -92,6 +93,7 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
   }
   record.object("handler", handler);
   if (handler == nullptr) return record.finish(E_POINTER);
+  if (runtime_gone()) return record.finish(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 
   const auto environment = make_environment(userDataFolder != nullptr ? userDataFolder : L"");
   const auto completed = ComPtr<webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);

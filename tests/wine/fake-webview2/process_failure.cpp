@@ -10,10 +10,13 @@ namespace {
 using namespace webview2;
 
 unsigned generation = 0;
+bool gone = false;
 
 }  // namespace
 
 unsigned browser_process_generation() { return generation; }
+
+bool runtime_gone() { return gone; }
 
 ProcessFailedArgs::ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
     : ComObject("ICoreWebView2ProcessFailedEventArgs", {IID_IUnknown, ICoreWebView2ProcessFailedEventArgs::iid}),
@@ -27,7 +30,8 @@ HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIN
   return record.finish(S_OK);
 }
 
-// process_failed <kind>: a process of the web view's group ended (or, kind 2, stopped answering).
+// process_failed <kind> [runtime_gone]: a process of the web view's group ended (or, kind 2, stopped
+// answering); with runtime_gone no browser process starts again.
 void PageCommands::process_failed(const Command& command) {
   const auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(
       std::strtol(command.arguments.empty() ? "0" : command.arguments[0].c_str(), nullptr, 10));
@@ -37,6 +41,7 @@ void PageCommands::process_failed(const Command& command) {
   const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   if (browser) {
     ++generation;
+    gone = command.arguments.size() > 1 && command.arguments[1] == "runtime_gone";
     if (browser_process_exit_) browser_process_exit_();
   }
   const auto args = ComPtr<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));

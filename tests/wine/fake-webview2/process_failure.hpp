@@ -15,6 +15,10 @@ namespace fake_webview2 {
 // earlier one refuse calls.
 unsigned browser_process_generation();
 
+// After `process_failed 0 runtime_gone` no new browser process can start (the runtime was removed or is
+// half updated): every later environment creation fails.
+bool runtime_gone();
+
 class ProcessFailedArgs final : public ComObject<webview2::ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
