@@ -1,5 +1,6 @@
 """How pages are drawn and shown on a machine without a GPU: with the engine's CPU path, not an
-emulated GPU, and still with WebGL for the pages that use it."""
+emulated GPU, and still with WebGL for the pages that use it; and, without a desktop session, without
+the accessibility work that no assistive technology could use."""
 
 import glob
 import os
@@ -71,6 +72,28 @@ def process_tree(root):
     return tree
 
 
+def all_processes():
+    """{pid: name} of every process on the machine."""
+    found = {}
+    for comm in glob.glob("/proc/[0-9]*/comm"):
+        try:
+            with open(comm) as f:
+                found[int(comm.split("/")[2])] = f.read().strip()
+        except OSError:
+            pass
+    return found
+
+
+def environment(pid):
+    """The environment `pid` was started with ({} when it is gone or not ours to read)."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            entries = f.read().split(b"\0")
+    except OSError:
+        return {}
+    return dict(e.decode(errors="replace").split("=", 1) for e in entries if b"=" in e)
+
+
 def thread_names(pid):
     names = []
     for comm in glob.glob(f"/proc/{pid}/task/*/comm"):
@@ -137,6 +160,31 @@ class RenderingWithoutAGpuTest(DisplayTestCase):
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
+
+class PageWorkWithoutADesktopSessionTest(DisplayTestCase):
+    """These starts have no session bus, as on a machine without a desktop session: the program runs a
+    bus of its own, which no screen reader can reach, so it starts no accessibility bus on it."""
+
+    pages = {"/canvas/": ("text/html; charset=utf-8", CANVAS_PAGE, [])}
+
+    def test_no_accessibility_bus_is_started_for_a_bus_of_the_programs_own(self):
+        shell = self.start(self.server.origin + "/canvas/")
+        window = shell.find_window()
+        # The engine asks for the accessibility bus while it starts the web process, before the page.
+        self.server.report("drawn", timeout=30)
+        tree = process_tree(shell.process.pid)
+        web = [pid for pid, name in tree.items() if name == "WebKitWebProces"]
+        self.assertEqual(len(web), 1, f"the program's tree: {tree}")
+        address = environment(web[0]).get("DBUS_SESSION_BUS_ADDRESS", "")
+        self.assertTrue(address and "dbus-daemon" in tree.values(), f"no bus of the program's own: {tree}")
+        # A service that a bus starts leaves its tree (it is started as a daemon) but carries the
+        # address of the bus that started it.
+        started = {f"{pid} {name}" for pid, name in all_processes().items()
+                   if environment(pid).get("DBUS_STARTER_ADDRESS") == address}
+        self.assertEqual(started, set(), "services started on the program's own bus")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
 
 if __name__ == "__main__":
     unittest.main()

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 namespace platform::gtk {
@@ -13,6 +14,45 @@ namespace {
 
 // How long a start waits for the bus to name its address; it takes some milliseconds.
 constexpr int address_wait_ms = 3000;
+
+// The system's session bus (/usr/share/dbus-1/session.conf) less its service folders. No desktop
+// session shares this bus, so no screen reader or other assistive technology can reach the program
+// through it (GTK's own accessibility bridge is off then, see machine.cpp); yet the engine asks the
+// session bus for the accessibility bus, which the system's services would start for no one: a
+// launcher, a second bus and the registry, three processes and some 5 MiB (see bench/startup). With
+// nothing to start, the question fails at once. Nothing else that the program or the engine asks of
+// this bus starts a service.
+constexpr const char* bus_configuration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+// The configuration as a file for dbus-daemon, which reads it once as it starts; empty on failure.
+std::string write_configuration() {
+  gchar* path = nullptr;
+  const gint file = g_file_open_tmp("talvenor-bus-XXXXXX.conf", &path, nullptr);
+  if (file < 0) return {};
+  const std::string text = bus_configuration;
+  const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(file);
+  std::string kept = path;
+  g_free(path);
+  if (!written) {
+    unlink(kept.c_str());
+    return {};
+  }
+  return kept;
+}
 
 // The bus ends with the program even when the program is killed.
 void end_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
@@ -42,8 +82,11 @@ void stop(GPid pid) {
 }  // namespace
 
 std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start() {
-  // The system's session configuration: a socket in the temporary folder, the user's services.
-  gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"),
+  // A socket in the temporary folder, as the system's session bus has, and no services to start.
+  const std::string configuration = write_configuration();
+  if (configuration.empty()) return nullptr;
+  std::string configuration_option = "--config-file=" + configuration;
+  gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), configuration_option.data(),
                    const_cast<gchar*>("--nofork"), const_cast<gchar*>("--nopidfile"),
                    const_cast<gchar*>("--print-address=1"), nullptr};
   GPid pid = 0;
@@ -52,10 +95,13 @@ std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start() {
       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
   if (g_spawn_async_with_pipes(nullptr, argv, nullptr, flags, &end_with_parent, nullptr, &pid, nullptr, &output,
                                nullptr, nullptr) == FALSE) {
+    unlink(configuration.c_str());
     return nullptr;
   }
   std::string address = read_address(output);
   close(output);
+  // Read by now (the bus names its address once it has read its configuration), or never.
+  unlink(configuration.c_str());
   if (address.empty()) {
     stop(pid);
     return nullptr;
