@@ -4,6 +4,7 @@ the accessibility work that no assistive technology could use."""
 
 import glob
 import os
+import shutil
 import unittest
 
 from e2e_support import DisplayTestCase, Screenshot, colour, geometry, near, wait_until
@@ -168,6 +169,8 @@ class PageWorkWithoutADesktopSessionTest(DisplayTestCase):
     pages = {"/canvas/": ("text/html; charset=utf-8", CANVAS_PAGE, [])}
 
     def test_no_accessibility_bus_is_started_for_a_bus_of_the_programs_own(self):
+        if shutil.which("dbus-launch"):
+            self.skipTest("dbus-launch is installed: D-Bus clients start the session bus themselves here")
         shell = self.start(self.server.origin + "/canvas/")
         window = shell.find_window()
         # The engine asks for the accessibility bus while it starts the web process, before the page.
