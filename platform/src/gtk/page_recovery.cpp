@@ -9,8 +9,6 @@
 namespace platform::gtk {
 namespace {
 
-// A page that ends again within this time is not started again by itself: it would only keep ending.
-constexpr gint64 crash_loop_window_us = 30 * G_USEC_PER_SEC;
 
 // What the shell does about a failed main-frame load, by the engine's error.
 enum class Response {
@@ -96,11 +94,9 @@ PageRecovery::~PageRecovery() {
 void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ended on purpose
   auto* recovery = static_cast<PageRecovery*>(self);
-  const gint64 now = g_get_monotonic_time();
-  const bool ended_just_now = recovery->last_end_ && now - *recovery->last_end_ < crash_loop_window_us;
-  recovery->last_end_ = now;
+  const bool again = recovery->restarts_.recover_at(detail::RecentFailures::Clock::now());
   const gchar* address = webkit_web_view_get_uri(view);
-  if (ended_just_now || address == nullptr) {
+  if (!again || address == nullptr) {
     const std::string shown = address != nullptr ? address : "about:blank";
     recovery->stop_retrying();
     recovery->show_own_page(stopped_page_html(shown), shown.c_str());

@@ -8,8 +8,10 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <optional>
+#include <chrono>
 #include <string>
+
+#include "recent_failures.hpp"
 
 namespace platform::gtk {
 
@@ -38,7 +40,9 @@ class PageRecovery {
   WebKitWebView* view_;
   GNetworkMonitor* network_ = nullptr;  // GLib's default monitor, not owned
   gulong network_handler_ = 0;
-  std::optional<gint64> last_end_;      // when the web process last ended (monotonic µs)
+  // A page that ends again within 30 s of being started again is not started again by itself: it
+  // would only keep ending.
+  detail::RecentFailures restarts_{1, std::chrono::seconds(30)};
   bool own_page_pending_ = false;       // a page of ours was asked for and has not been committed yet
   bool retrying_ = false;               // a failed load is shown and tried again by itself
   guint retry_source_ = 0;

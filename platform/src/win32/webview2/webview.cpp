@@ -97,7 +97,6 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   view->options_ = options;
   view->events_ = options.events;
   view->label_ = options.label;
-  view->full_screen_changed_ = options.full_screen_changed;
   const url::ParseResult address = url::parse(options.address);
   view->origin_ = address ? webview_origin(address.value()) : std::string("null");
 
@@ -346,7 +345,7 @@ Status WebView::add_event_handlers() {
                        FullScreenChanged::create([this](ICoreWebView2* sender, IUnknown*) {
                          BOOL contains = FALSE;
                          if (sender == nullptr || FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
-                         if (full_screen_changed_) full_screen_changed_(contains != FALSE);
+                         if (options_.full_screen_changed) options_.full_screen_changed(contains != FALSE);
                          return S_OK;
                        }));
   if (!status) return status;
@@ -558,7 +557,7 @@ void WebView::rebuild() {
   environment_.reset();
   visible_ = true;  // as a new controller starts
   // The page that held a full-screen element is gone with it.
-  if (full_screen_changed_) full_screen_changed_(false);
+  if (options_.full_screen_changed) options_.full_screen_changed(false);
   if (Status status = build(); !status) {
     release_web_view();
     show_web_view_stopped_dialog(false);

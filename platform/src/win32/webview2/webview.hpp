@@ -82,7 +82,6 @@ class WebView {
   detail::WindowEvents* events_ = nullptr;
   std::string label_;
   std::string origin_;  // the web view's origin, fixed at creation from its address
-  std::function<void(bool)> full_screen_changed_;
   bool visible_ = true;         // what the controller was told; as a new one starts
   bool wanted_visible_ = true;  // what the window asks for
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
