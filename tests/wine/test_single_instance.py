@@ -36,30 +36,9 @@ START_TIMEOUT = 60
 SEARCH_SECONDS = 40 * 0.025
 
 
-class SingleInstanceTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        cls.tool_exe = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
-    def tearDown(self):
-        for run in self.session.runs:
-            run.stop()
-        self.session.runs.clear()
-        self.session.end_wine_processes()
+class SingleInstanceTest(wine_session.WindowToolTestCase):
 
     # --- helpers -----------------------------------------------------------------------------------
-
-    def tool(self, *args):
-        result = subprocess.run([self.session.wine64, self.tool_exe, *args], env=self.session.env,
-                                capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 0, f"window_tool {args}: {result.stderr.decode(errors='replace')}")
-        return result.stdout.decode().strip()
 
     def tool_in_background(self, *args):
         """Starts window_tool and waits for its first line; it is ended with the prefix at tearDown."""

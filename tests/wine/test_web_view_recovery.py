@@ -47,34 +47,13 @@ def creations(log):
     return found
 
 
-class WebViewRecoveryTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        cls.tool_exe = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
-    def tearDown(self):
-        for run in self.session.runs:
-            run.stop()
-        self.session.runs.clear()
-        self.session.end_wine_processes()
+class WebViewRecoveryTest(wine_session.WindowToolTestCase):
 
     def start(self):
         run = self.session.start(GAME_URL, control=True)
         run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
         run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
         return run
-
-    def tool(self, *args):
-        result = subprocess.run([self.session.wine64, self.tool_exe, *args], env=self.session.env,
-                                capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 0, f"window_tool {args}: {result.stderr.decode(errors='replace')}")
-        return result.stdout.decode().strip()
 
     def end_browser_process(self, run, web_views):
         """The browser process ends; waits for the web view number `web_views` to be navigated."""

@@ -50,22 +50,7 @@ def size_of(rect):
     return rect["right"] - rect["left"], rect["bottom"] - rect["top"]
 
 
-class WindowStatesTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        cls.tool_exe = wine_session.required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
-    def tearDown(self):
-        for run in self.session.runs:
-            run.stop()
-        self.session.runs.clear()
-        self.session.end_wine_processes()
+class WindowStatesTest(wine_session.WindowToolTestCase):
 
     # --- helpers -----------------------------------------------------------------------------------
 
@@ -74,12 +59,6 @@ class WindowStatesTest(unittest.TestCase):
         run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
         run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
         return run
-
-    def tool(self, *args):
-        result = subprocess.run([self.session.wine64, self.tool_exe, *args], env=self.session.env,
-                                capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 0, f"window_tool {args}: {result.stderr.decode(errors='replace')}")
-        return result.stdout.decode().strip()
 
     def cover(self):
         """Another program's window takes the foreground; it runs until the prefix is ended."""

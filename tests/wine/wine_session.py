@@ -18,6 +18,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 # Wine's loader is started directly: the Debian `wine` wrapper prints its own advice on stderr.
 WINE64_CANDIDATES = ["wine64", "/usr/lib/wine/wine64", "/usr/lib/x86_64-linux-gnu/wine/wine64"]
@@ -423,3 +424,29 @@ class WineSession:
         self.end_wine_processes()
         self.display.stop()
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+class WindowToolTestCase(unittest.TestCase):
+    """A test class on one WineSession, with the window tool at hand; every run is ended after each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = WineSession()
+        cls.tool_exe = required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def tearDown(self):
+        for run in self.session.runs:
+            run.stop()
+        self.session.runs.clear()
+        self.session.end_wine_processes()
+
+    def tool(self, *args):
+        """Runs window_tool.exe with `args` in the session; gives its output, failing the test on an error."""
+        result = subprocess.run([self.session.wine64, self.tool_exe, *args], env=self.session.env,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, f"window_tool {args}: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode().strip()
