@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "../com_ptr.hpp"
 #include "com_object.hpp"
+#include "webview2_abi.hpp"
 
 namespace platform::win32 {
 
@@ -25,5 +27,16 @@ class EventHandler final : public ComObject<Handler> {
   explicit EventHandler(Function function) : function_(std::move(function)) {}
   Function function_;
 };
+
+// Registers `handler` through `add` (an add_<Event> method of `owner`) and, when that succeeded,
+// remembers in `unregister` how to remove it again through `remove`. Gives add_<Event>'s result.
+template <class Handler, class Owner, class Add, class Remove>
+HRESULT register_event_handler(std::vector<std::function<void()>>& unregister, const ComPtr<Owner>& owner, Add add,
+                               Remove remove, const ComPtr<Handler>& handler) {
+  webview2::EventRegistrationToken token{};
+  const HRESULT result = ((*owner.get()).*add)(handler.get(), &token);
+  if (SUCCEEDED(result)) unregister.push_back([owner, remove, token] { (void)((*owner.get()).*remove)(token); });
+  return result;
+}
 
 }  // namespace platform::win32

@@ -11,16 +11,13 @@ namespace {
 
 using namespace webview2;
 
+// One handler of a frame's: a registration that fails leaves that part of the frame unfollowed.
 template <class Owner, class Handler, class Add, class Remove>
-bool add_to(std::vector<std::function<void()>>& unregister, const ComPtr<Owner>& owner, Add add, Remove remove,
+void add_to(std::vector<std::function<void()>>& unregister, const ComPtr<Owner>& owner, Add add, Remove remove,
             const ComPtr<Handler>& handler, const char* what) {
-  EventRegistrationToken token{};
-  if (HRESULT result = ((*owner.get()).*add)(handler.get(), &token); FAILED(result)) {
+  if (HRESULT result = register_event_handler(unregister, owner, add, remove, handler); FAILED(result)) {
     log::warning(std::string("frame: ") + what + " not followed: " + error_description(static_cast<DWORD>(result)));
-    return false;
   }
-  unregister.push_back([owner, remove, token] { (void)((*owner.get()).*remove)(token); });
-  return true;
 }
 
 }  // namespace

@@ -95,8 +95,6 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
 
   std::unique_ptr<WebView> view(new WebView());
   view->options_ = options;
-  view->events_ = options.events;
-  view->label_ = options.label;
   const url::ParseResult address = url::parse(options.address);
   view->origin_ = address ? webview_origin(address.value()) : std::string("null");
 
@@ -116,7 +114,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
 // Everything from the environment to the drop target, in the host window: at creation, and again when
 // the browser process has ended.
 Status WebView::build() {
-  if (Status status = create_environment(options_); !status) return status;
+  if (Status status = create_environment(); !status) return status;
   if (Status status = create_controller(); !status) return status;
   if (HRESULT result = controller_->get_CoreWebView2(webview_.put()); FAILED(result) || !webview_) {
     return webview_error(FAILED(result) ? result : E_NOINTERFACE);
@@ -131,12 +129,12 @@ Status WebView::build() {
   return {};
 }
 
-Status WebView::create_environment(const WebViewOptions& options) {
+Status WebView::create_environment() {
   const ComPtr<ICoreWebView2EnvironmentOptions> environment_options = make_environment_options(
-      {browser_arguments(options.autoplay), user_interface_language(), target_compatible_browser_version});
+      {browser_arguments(options_.autoplay), user_interface_language(), target_compatible_browser_version});
   using Created = Completion<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>;
   const ComPtr<Created> created = Created::create();
-  const LPCWSTR folder = options.user_data_folder ? options.user_data_folder->c_str() : nullptr;
+  const LPCWSTR folder = options_.user_data_folder ? options_.user_data_folder->c_str() : nullptr;
   if (HRESULT result =
           CreateCoreWebView2EnvironmentWithOptions(nullptr, folder, environment_options.get(), created.get());
       FAILED(result)) {
@@ -208,13 +206,13 @@ Status WebView::apply_colour_scheme() {
 
 namespace {
 
-// Adds one handler through `add` (an add_<Event> method) and remembers how to remove it again.
+// One handler of the web view's: a registration that fails fails the web view.
 template <class Handler, class Owner, class Add, class Remove>
 Status add_handler(std::vector<std::function<void()>>& unregister, const ComPtr<Owner>& owner, Add add, Remove remove,
                    const ComPtr<Handler>& handler) {
-  EventRegistrationToken token{};
-  if (HRESULT result = ((*owner.get()).*add)(handler.get(), &token); FAILED(result)) return webview_error(result);
-  unregister.push_back([owner, remove, token] { (void)((*owner.get()).*remove)(token); });
+  if (HRESULT result = register_event_handler(unregister, owner, add, remove, handler); FAILED(result)) {
+    return webview_error(result);
+  }
   return {};
 }
 
@@ -253,7 +251,7 @@ Status WebView::add_event_handlers() {
         const HRESULT read = args->get_Uri(&raw);
         const CoTaskString uri(raw);
         if (FAILED(read)) return read;
-        if (!events_->navigation_allowed(utf8_of(uri))) return args->put_Cancel(TRUE);
+        if (!options_.events->navigation_allowed(utf8_of(uri))) return args->put_Cancel(TRUE);
         return S_OK;
       }));
   if (!status) return status;
@@ -289,7 +287,7 @@ Status WebView::add_event_handlers() {
           // The runtime writes over a file the result path names: a taken name is numbered first.
           const std::wstring free_path = download_paths_.choose(proposed ? proposed.get() : L"");
           std::string path = from_wide(free_path);
-          if (!events_->download_requested(address, path)) {
+          if (!options_.events->download_requested(address, path)) {
             result = args->put_Cancel(TRUE);
           } else {
             const std::wstring wide_path = to_wide(path);
@@ -391,7 +389,7 @@ void WebView::bridge_message(ICoreWebView2WebMessageReceivedEventArgs& args,
   const HRESULT sourced = args.get_Source(&raw_source);
   const CoTaskString source(raw_source);
   const std::string frame_origin = SUCCEEDED(sourced) ? detail::document_origin(utf8_of(source)) : "null";
-  events_->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin, label_},
+  options_.events->page_bridge().on_message(utf8_of(text), detail::RequestSource{origin_, frame_origin, options_.label},
                                     [run = std::move(run_in_sender)](std::string script) { run(to_wide(script)); });
 }
 
@@ -399,7 +397,7 @@ void WebView::bridge_message(ICoreWebView2WebMessageReceivedEventArgs& args,
 // runtime distinguishes them (ICoreWebView2_22).
 Status WebView::add_resource_filters() {
   const ComPtr<ICoreWebView2_22> webview22 = webview_.query<ICoreWebView2_22>();
-  for (const detail::LocalScheme& scheme : events_->page_bridge().local_schemes()) {
+  for (const detail::LocalScheme& scheme : options_.events->page_bridge().local_schemes()) {
     const std::wstring filter = to_wide(detail::local_scheme_filter(scheme.name));
     const HRESULT result =
         webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
@@ -422,7 +420,7 @@ void WebView::answer_resource_request(ICoreWebView2WebResourceRequestedEventArgs
   ComPtr<ICoreWebView2WebResourceRequest> request;
   if (FAILED(args.get_Request(request.put())) || !request) return answer_now(bad_request);
   std::optional<ReadRequest> read = read_resource_request(*request.get());
-  const std::vector<detail::LocalScheme>& schemes = events_->page_bridge().local_schemes();
+  const std::vector<detail::LocalScheme>& schemes = options_.events->page_bridge().local_schemes();
   const std::optional<std::size_t> index = read ? detail::find_local_scheme(read->request.url, schemes) : std::nullopt;
   if (!index) return answer_now(bad_request);
   read->request.url = detail::rewrite_local_address(read->request.url, schemes[*index].name);
@@ -432,7 +430,7 @@ void WebView::answer_resource_request(ICoreWebView2WebResourceRequestedEventArgs
   ComPtr<ICoreWebView2Deferral> deferral;
   if (FAILED(args.GetDeferral(deferral.put()))) deferral.reset();
   auto answered = std::make_shared<bool>(false);
-  schemes[*index].handler(read->request, detail::RequestSource{origin_, read->frame_origin, label_},
+  schemes[*index].handler(read->request, detail::RequestSource{origin_, read->frame_origin, options_.label},
                           [held, environment, deferral, answered](HttpResponse answer) {
                             if (*answered) return;
                             *answered = true;
@@ -447,7 +445,7 @@ void WebView::answer_resource_request(ICoreWebView2WebResourceRequestedEventArgs
 // The page runtime, then the message object; both are registered before navigation, and creation waits
 // until the runtime has confirmed each.
 Status WebView::add_initialisation_scripts() {
-  detail::PageBridge& bridge = events_->page_bridge();
+  detail::PageBridge& bridge = options_.events->page_bridge();
   const detail::PageScriptOptions script_options{"windows", detail::LocalSchemeForm::http_localhost,
                                                  "window.chrome.webview.postMessage.bind(window.chrome.webview)"};
   const std::wstring scripts[] = {to_wide(bridge.runtime_script(script_options)),
@@ -470,7 +468,7 @@ Status WebView::add_initialisation_scripts() {
 // Not fatal: a window that cannot take our target keeps its own (see refuse_external_drops()).
 void WebView::replace_drop_target() {
   drop_targets_ = std::make_unique<DropTargets>(host_.get(), [this](const detail::DragDropEvent& event) {
-    events_->drag_drop(label_, event);
+    options_.events->drag_drop(options_.label, event);
   });
   drop_targets_->replace_on_children();
 }

@@ -61,7 +61,7 @@ class WebView {
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   Status build();
-  Status create_environment(const WebViewOptions& options);
+  Status create_environment();
   Status create_controller();
   Status apply_settings();
   Status apply_colour_scheme();
@@ -79,8 +79,6 @@ class WebView {
   void rebuild();
   [[noreturn]] void keeps_stopping();
 
-  detail::WindowEvents* events_ = nullptr;
-  std::string label_;
   std::string origin_;  // the web view's origin, fixed at creation from its address
   bool visible_ = true;         // what the controller was told; as a new one starts
   bool wanted_visible_ = true;  // what the window asks for
