@@ -64,6 +64,16 @@ def wait_until(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
+def end_process(process, grace=10):
+    """Asks `process` to end, and kills it if it is still there after `grace` seconds."""
+    process.terminate()
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Xvfb:
     """A private X display; Xvfb picks a free display number itself and reports it."""
 
@@ -88,12 +98,7 @@ class Xvfb:
         self.display = ":" + number.strip().decode()
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process)
         self.process.stderr.close()
 
     def run(self, *command, check=True):
@@ -120,12 +125,7 @@ class WindowManager:
             raise AssertionError("openbox did not start on " + xvfb.display)
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process)
 
 
 class SessionBus:

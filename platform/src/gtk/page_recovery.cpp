@@ -9,7 +9,6 @@
 namespace platform::gtk {
 namespace {
 
-
 // What the shell does about a failed main-frame load, by the engine's error.
 enum class Response {
   leave,          // not a failure of the page: cancelled, replaced by another navigation, a download
