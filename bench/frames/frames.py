@@ -16,23 +16,16 @@ of the runs, ratios to `chromium --app`, the per-run ("paired") ratios, and one 
                            [--shell LABEL=PATH] [--variant LABEL:VAR=VALUE,...]
 """
 import argparse
-import http.server
-import json
 import os
 import shutil
-import statistics
-import struct
 import sys
-import threading
 import time
-import queue
-import urllib.parse
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "bench", "startup"))
-import startup  # noqa: E402  (the process-tree, Xvfb and profile helpers of the start-up benchmark)
+import startup  # noqa: E402  (the fixture server, process-tree, Xvfb and profile helpers of the start-up benchmark)
+from startup import median  # noqa: E402
 
 BIN = os.path.join(ROOT, "build/linux/bin")
 WINDOW = (1280, 800)  # the shell's window, in logical pixels; Chromium's app window is given the same
@@ -63,12 +56,7 @@ def sprite_sheet():
             shade = max(0.3, 1 - d / 40)
             row += bytes((int(r * shade), int(g * shade), int(b * shade), 255 if inside else 0))
         rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 256, 256, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
+    return startup.encode_png(256, 256, 6, b"".join(rows), 6)
 
 
 def all_pages():
@@ -79,75 +67,6 @@ def all_pages():
             body = f.read()
         pages["/" + name.replace(".html", "/")] = (content_type, body)
     return pages
-
-
-class ReportServer:
-    """Serves the pages on 127.0.0.1 and queues what they post to /report/<kind>, with its arrival."""
-
-    def __init__(self, pages):
-        self.pages = pages
-        self.reports = queue.Queue()
-        self.passed = []
-        self.on_report = None  # called on the server's thread as a report arrives (CPU times are read there)
-        outer = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_POST(self):
-                now = time.monotonic()
-                kind = urllib.parse.urlsplit(self.path).path
-                length = int(self.headers.get("Content-Length") or 0)
-                try:
-                    body = json.loads(self.rfile.read(length) or b"{}")
-                except ValueError:
-                    body = {}
-                extra = outer.on_report(kind) if outer.on_report else None
-                self.send_response(204)
-                self.end_headers()
-                if kind.startswith("/report/"):
-                    outer.reports.put((kind[len("/report/"):], body, now, extra))
-
-            def do_GET(self):
-                page = outer.pages.get(urllib.parse.urlsplit(self.path).path)
-                if page is None:
-                    self.send_error(404)
-                    return
-                content_type, body = page
-                self.send_response(200)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-
-    def reset(self):
-        self.passed = []
-        while not self.reports.empty():
-            self.reports.get_nowait()
-
-    def report(self, kind, timeout):
-        """The first report of `kind` since the last reset; reports of other kinds are kept for later."""
-        for index, got in enumerate(self.passed):
-            if got[0] == kind:
-                return self.passed.pop(index)
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                got = self.reports.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                return None
-            if got[0] == kind:
-                return got
-            self.passed.append(got)
-
-    def close(self):
-        self.httpd.shutdown()
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -228,24 +147,14 @@ class Contender:
         return list(self.command)
 
 
-class Bench:
+class Bench(startup.Harness):
     def __init__(self, warmup, measure):
+        # only differences of the server's time stamps are taken: the monotonic clock
+        super().__init__("talvenor-frames-", all_pages(), clock=time.monotonic_ns)
         self.warmup, self.measure = warmup, measure
-        self.work = startup.tempfile.mkdtemp(prefix="talvenor-frames-")
-        self.home = os.path.join(self.work, "home")
-        os.makedirs(os.path.join(self.home, ".cache"))
-        self.xvfb, self.display = startup.start_xvfb()
-        self.server = ReportServer(all_pages())
-        self.runs = 0
         self.root = None
         self.server.on_report = lambda kind: (cpu_times(self.root), process_cpu(self.xvfb.pid)) if self.root and kind in (
-            "/report/start", "/report/frames") else None
-
-    def close(self):
-        self.server.close()
-        self.xvfb.terminate()
-        self.xvfb.wait()
-        shutil.rmtree(self.work, ignore_errors=True)
+            "start", "frames") else None
 
     def run(self, contender, scene):
         """One launch with a fresh profile; the figures of its measured window."""
@@ -255,9 +164,7 @@ class Bench:
         env = startup.base_environment(self.display, self.home, profile, url)
         env.update(contender.env)
         self.server.reset()
-        proc = startup.subprocess.Popen(contender.argv(url, profile), env=env, start_new_session=True,
-                                        stdin=startup.subprocess.DEVNULL, stdout=startup.subprocess.DEVNULL,
-                                        stderr=startup.subprocess.DEVNULL)
+        proc = startup.spawn(contender.argv(url, profile), env)
         self.root = proc.pid
         try:
             limit = 60 + self.warmup
@@ -267,11 +174,10 @@ class Bench:
             frames = self.server.report("frames", limit + self.measure)
             if frames is None:
                 raise SystemExit(f"{contender.label} never finished measuring the {scene} scene")
-            _, view, started, before = start
-            _, body, ended, after = frames
-            sample = frame_figures(body["stamps"])
+            view, before, after = start.fields, start.extra, frames.extra
+            sample = frame_figures(frames.fields["stamps"])
             used = cpu_used(before[0], after[0])
-            wall = ended - started
+            wall = (frames.at - start.at) / 1e9
             sample["cpu_per_s"] = sum(used.values()) / wall
             sample["cpu_ms"] = sample["cpu_per_s"] / sample["fps"] * 1000
             # The display server draws what the program sends it; it is no part of the tree, so apart
@@ -279,16 +185,12 @@ class Bench:
             sample["by_name"] = {name: seconds / wall / sample["fps"] * 1000 for name, seconds in used.items()}
             sample["view"] = (view.get("width"), view.get("height"), view.get("devicePixelRatio"))
             webgl = self.server.report("webgl", 0) if scene == "webgl" else None
-            sample["webgl"] = bool(webgl and webgl[1].get("available"))
+            sample["webgl"] = bool(webgl and webgl.fields.get("available"))
         finally:
             self.root = None
             startup.stop_tree(proc)
             shutil.rmtree(profile, ignore_errors=True)
         return sample
-
-
-def median(values):
-    return statistics.median(values) if values else float("nan")
 
 
 FIGURES = (("fps", "fps", ".1f"), ("cpu_ms", "CPU ms/frame", ".2f"), ("median_ms", "median ms", ".1f"),
@@ -369,14 +271,7 @@ def contenders_from(args):
     shell = os.path.join(BIN, "talvenor-desktop")
     found = [Contender("chromium --app", chromium_flags=[]),
              Contender("chromium --app --disable-gpu", chromium_flags=["--disable-gpu"])]
-    shells = []
-    for spec in args.shell or [f"talvenor-desktop={shell}"]:
-        label, _, path = spec.partition("=")
-        shells.append(Contender(label, [path]))
-    for spec in args.variant or []:
-        label, _, assignments = spec.partition(":")
-        env = dict(a.split("=", 1) for a in assignments.split(",") if a)
-        shells.append(Contender(label, shells[0].command, env))
+    shells = [Contender(label, command, env) for label, command, env in startup.shell_commands(args, shell)]
     for contender in shells:
         if not os.access(contender.command[0], os.X_OK):
             raise SystemExit(f"{contender.command[0]} is missing: build the linux preset first")

@@ -35,6 +35,7 @@ import sys
 import tempfile
 import threading
 import time
+import typing
 import urllib.parse
 import zlib
 
@@ -90,15 +91,20 @@ HEAVY_IMAGES = 4
 HEAVY_IMAGE_SIZE = 512
 
 
-def png(width, height, rng):
-    """An RGB PNG of noise: it does not compress, so the engine reads and decodes every byte."""
-    raw = b"".join(b"\0" + rng.randbytes(width * 3) for _ in range(height))
+def encode_png(width, height, color_type, scanlines, level):
+    """A PNG file of 8-bit samples: `scanlines` are the image's rows, each led by its filter byte."""
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(scanlines, level)) + chunk(b"IEND", b""))
+
+
+def png(width, height, rng):
+    """An RGB PNG of noise: it does not compress, so the engine reads and decodes every byte."""
+    raw = b"".join(b"\0" + rng.randbytes(width * 3) for _ in range(height))
+    return encode_png(width, height, 2, raw, 1)
 
 
 def game_script(rng, functions=5000):
@@ -161,24 +167,38 @@ def page_weight(pages, name):
     return sum(len(body) for path, (_, body) in pages.items() if path.startswith(prefix))
 
 
-class FixtureServer:
-    """Serves the pages on 127.0.0.1; records when each page request arrived and what pages report."""
+class Report(typing.NamedTuple):
+    kind: str  # the <kind> of /report/<kind>
+    fields: dict  # the query of a GET report, the JSON body of a POST report
+    at: int  # the server's clock (nanoseconds) as the report arrived
+    extra: object  # what the server's `on_report` hook returned for it, or None
 
-    def __init__(self, pages):
+
+class FixtureServer:
+    """Serves the pages on 127.0.0.1; records when each page request arrived and what pages report,
+    by GET /report/<kind>?field=value... or POST /report/<kind> with a JSON object.
+
+    Time stamps are read from `clock` (nanoseconds): by default the wall clock, which a page's
+    Date.now() can be compared with; a benchmark that only takes differences may pass a monotonic one.
+    `on_report(kind)`, when set, is called on the server's thread as a report arrives, before it is
+    answered, and what it returns is kept with the report: it reads what must be read at that moment."""
+
+    def __init__(self, pages, clock=time.time_ns):
         self.pages = pages
+        self.clock = clock
+        self.on_report = None
         self.reports = queue.Queue()
+        self.passed = []  # reports that report() took from the queue while it waited for another kind
         self.arrivals = {}
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                now = time.time_ns()
+                now = outer.clock()
                 target = urllib.parse.urlsplit(self.path)
                 if target.path.startswith("/report/"):
                     fields = {k: v[0] for k, v in urllib.parse.parse_qs(target.query).items()}
-                    outer.reports.put((target.path[len("/report/"):], fields, now))
-                    self.send_response(204)
-                    self.end_headers()
+                    self.take_report(target.path, fields, now)
                     return
                 outer.arrivals.setdefault(target.path, now)
                 page = outer.pages.get(target.path)
@@ -193,6 +213,26 @@ class FixtureServer:
                 self.end_headers()
                 self.wfile.write(body)
 
+            def do_POST(self):
+                now = outer.clock()
+                target = urllib.parse.urlsplit(self.path)
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                if not target.path.startswith("/report/"):
+                    self.send_error(404)
+                    return
+                try:
+                    fields = json.loads(body or b"{}")
+                except ValueError:
+                    fields = {}
+                self.take_report(target.path, fields if isinstance(fields, dict) else {}, now)
+
+            def take_report(self, path, fields, now):
+                kind = path[len("/report/"):]
+                extra = outer.on_report(kind) if outer.on_report else None
+                outer.reports.put(Report(kind, fields, now, extra))
+                self.send_response(204)
+                self.end_headers()
+
             def log_message(self, *args):
                 pass
 
@@ -202,20 +242,27 @@ class FixtureServer:
         self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
 
     def reset(self):
+        """Forgets the page arrivals and the reports so far: the next launch starts clean."""
         self.arrivals.clear()
+        self.passed = []
         while not self.reports.empty():
             self.reports.get_nowait()
 
     def report(self, kind, timeout):
+        """The first `Report` of `kind` since the last reset, waiting up to `timeout` seconds for it (0:
+        only what has arrived), or None; reports of other kinds are kept for a later call."""
+        for index, got in enumerate(self.passed):
+            if got.kind == kind:
+                return self.passed.pop(index)
         deadline = time.monotonic() + timeout
-        while (remaining := deadline - time.monotonic()) > 0:
+        while True:
             try:
-                got, fields, at = self.reports.get(timeout=remaining)
+                got = self.reports.get(timeout=max(0.0, deadline - time.monotonic()))
             except queue.Empty:
-                break
-            if got == kind:
-                return fields, at
-        return None
+                return None
+            if got.kind == kind:
+                return got
+            self.passed.append(got)
 
     def close(self):
         self.httpd.shutdown()
@@ -390,22 +437,38 @@ def base_environment(display, home, profile, url):
     return env
 
 
-class Bench:
-    def __init__(self):
-        self.work = tempfile.mkdtemp(prefix="talvenor-startup-")
+def spawn(argv, env):
+    """Starts one launch as the leader of a new session (which is how launch_tree and stop_tree find
+    every process of it), its output discarded."""
+    return subprocess.Popen(argv, env=env, start_new_session=True, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Harness:
+    """What every run of a benchmark shares: a private Xvfb display, the fixture server serving
+    `pages` (its time stamps from `clock`), and a work folder for the runs' profiles with a home
+    whose cache folder is kept from run to run."""
+
+    def __init__(self, prefix, pages, clock=time.time_ns):
+        self.work = tempfile.mkdtemp(prefix=prefix)
         self.home = os.path.join(self.work, "home")
         os.makedirs(os.path.join(self.home, ".cache"))
         self.xvfb, self.display = start_xvfb()
-        self.pages = all_pages()
-        self.server = FixtureServer(self.pages)
+        self.server = FixtureServer(pages, clock)
         self.runs = 0
-        self.roots = set()
 
     def close(self):
         self.server.close()
         self.xvfb.terminate()
         self.xvfb.wait()
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+class Bench(Harness):
+    def __init__(self):
+        self.pages = all_pages()
+        super().__init__("talvenor-startup-", self.pages)
+        self.roots = set()
 
     def launch(self, contender, page, extra_env=None, measure=True):
         """One launch with a fresh profile: exec to `load` (ms), exec to the page request (ms), memory."""
@@ -417,22 +480,20 @@ class Bench:
         env.update(extra_env or {})
         self.server.reset()
         exec_ns = time.time_ns()
-        proc = subprocess.Popen(contender.argv(url, profile), env=env, start_new_session=True,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc = spawn(contender.argv(url, profile), env)
         self.roots.add(proc.pid)
         try:
             load = self.server.report("load", 60)
             if load is None:
                 raise SystemExit(f"{contender.label} never reported `load` on the {page} page")
-            fields, arrived = load
-            sample = {"exec_ns": exec_ns, "load": (int(fields["t"]) * 1_000_000 - exec_ns) / 1e6,
+            sample = {"exec_ns": exec_ns, "load": (int(load.fields["t"]) * 1_000_000 - exec_ns) / 1e6,
                       "request": (self.server.arrivals[PAGE_PATHS[page]] - exec_ns) / 1e6}
             if measure:
-                time.sleep(max(0.0, arrived / 1e9 + SETTLE_SECONDS - time.time()))
+                time.sleep(max(0.0, load.at / 1e9 + SETTLE_SECONDS - time.time()))
                 sample.update(tree_memory(proc.pid))
                 sample["foreign"] = foreign_engines(set(launch_tree(proc.pid)))
             paint = self.server.report("paint", 10)
-            sample["paint"] = paint[0] if paint else {}
+            sample["paint"] = paint.fields if paint else {}
         finally:
             stop_tree(proc)
             shutil.rmtree(profile, ignore_errors=True)
@@ -680,18 +741,25 @@ def winepath(env, path):
 # ---------------------------------------------------------------------------------------------------
 
 
+def shell_commands(args, default):
+    """(label, command, extra environment) of each build of the shell that --shell LABEL=PATH names
+    (`default` when none is named), then of each --variant LABEL:VAR=VALUE,... of the first one."""
+    shells = []
+    for spec in args.shell or [f"talvenor-desktop={default}"]:
+        label, _, path = spec.partition("=")
+        shells.append((label, [path], {}))
+    for spec in args.variant or []:
+        label, _, assignments = spec.partition(":")
+        env = dict(a.split("=", 1) for a in assignments.split(",") if a)
+        shells.append((label, [shells[0][1][0]], env))
+    return shells
+
+
 def contenders_from(args):
     shell = os.path.join(BIN, "talvenor-desktop")
     baseline = os.path.join(BIN, "startup-webkit-baseline")
     found = [Contender("chromium --app", None, chromium=True)]
-    shells = args.shell or [f"talvenor-desktop={shell}"]
-    for spec in shells:
-        label, _, path = spec.partition("=")
-        found.append(Contender(label, [path]))
-    for spec in args.variant or []:
-        label, _, assignments = spec.partition(":")
-        env = dict(a.split("=", 1) for a in assignments.split(",") if a)
-        found.append(Contender(label, [found[1].command[0]], env))
+    found += [Contender(label, command, env) for label, command, env in shell_commands(args, shell)]
     if args.baseline:
         found.append(Contender("bare WebKitGTK launcher", [baseline, "{url}"]))
     for contender in found:
