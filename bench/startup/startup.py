@@ -468,7 +468,6 @@ class Bench(Harness):
     def __init__(self):
         self.pages = all_pages()
         super().__init__("talvenor-startup-", self.pages)
-        self.roots = set()
 
     def launch(self, contender, page, extra_env=None, measure=True):
         """One launch with a fresh profile: exec to `load` (ms), exec to the page request (ms), memory."""
@@ -481,7 +480,6 @@ class Bench(Harness):
         self.server.reset()
         exec_ns = time.time_ns()
         proc = spawn(contender.argv(url, profile), env)
-        self.roots.add(proc.pid)
         try:
             load = self.server.report("load", 60)
             if load is None:
