@@ -64,28 +64,6 @@ const std::string& argument(const Command& command, std::size_t index) {
   return index < command.arguments.size() ? command.arguments[index] : none;
 }
 
-JsonObject answer_line(std::string_view event, const Command& command) {
-  JsonObject line = observation("answer");
-  line.add("answer", event).add("id", command.id);
-  return line;
-}
-
-void finish(JsonObject& line) {
-  write_line(line);
-  send_answer(line);
-}
-
-template <class Handler, class Args>
-int raise(EventRegistry& events, std::string_view event, std::string_view handler_name, ICoreWebView2& sender, Args* args) {
-  int count = 0;
-  for (const auto& handler : events.handlers(event)) {
-    CallRecord callback = CallRecord::callback(std::string(handler_name) + ".Invoke");
-    callback.finish(reinterpret_cast<Handler*>(handler.get())->Invoke(&sender, args));
-    ++count;
-  }
-  return count;
-}
-
 JsonObject header_list(const Headers& headers) {
   JsonObject list;
   for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -97,6 +75,17 @@ JsonObject header_list(const Headers& headers) {
 }
 
 }  // namespace
+
+JsonObject answer_line(std::string_view event, const Command& command) {
+  JsonObject line = observation("answer");
+  line.add("answer", event).add("id", command.id);
+  return line;
+}
+
+void finish(const JsonObject& line) {
+  write_line(line);
+  send_answer(line);
+}
 
 void describe_script(CallRecord& record, const wchar_t* script) {
   if (script == nullptr) {
@@ -416,8 +405,7 @@ void PageCommands::frame_resource(const Command& command) {
 
 // scripts: the text of every script registered and run, on the control channel only.
 void PageCommands::scripts(const Command& command) {
-  JsonObject line = observation("answer");
-  line.add("answer", "scripts").add("id", command.id);
+  JsonObject line = answer_line("scripts", command);
   JsonObject registered;
   for (std::size_t i = 0; i < scripts_.size(); ++i) registered.add(std::to_string(i), scripts_[i].c_str());
   JsonObject executed;

@@ -23,6 +23,24 @@ namespace fake_webview2 {
 // Logs a script as its length in UTF-16 units and its SHA-256 (of the UTF-8 text), never the text.
 void describe_script(CallRecord& record, const wchar_t* script);
 
+// The line that answers a test's `command` ({"observation":"answer","answer":"<event>","id":...}), and
+// how it is given: written to the log and sent back on the control channel.
+JsonObject answer_line(std::string_view event, const Command& command);
+void finish(const JsonObject& line);
+
+// Raises `event` to every handler registered for it, each call logged as a callback; gives their number.
+template <class Handler, class Args>
+int raise(EventRegistry& events, std::string_view event, std::string_view handler_name, webview2::ICoreWebView2& sender,
+          Args* args) {
+  int count = 0;
+  for (const auto& handler : events.handlers(event)) {
+    CallRecord callback = CallRecord::callback(std::string(handler_name) + ".Invoke");
+    callback.finish(reinterpret_cast<Handler*>(handler.get())->Invoke(&sender, args));
+    ++count;
+  }
+  return count;
+}
+
 class PageCommands {
  public:
   PageCommands(webview2::ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface);

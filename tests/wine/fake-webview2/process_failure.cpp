@@ -50,11 +50,9 @@ void PageCommands::process_failed(const Command& command) {
     callback.arg("kind", static_cast<int>(kind));
     callback.finish(reinterpret_cast<ICoreWebView2ProcessFailedEventHandler*>(handler.get())->Invoke(&sender_, args.get()));
   }
-  JsonObject line = observation("answer");
-  line.add("answer", "ProcessFailed").add("id", command.id);
+  JsonObject line = answer_line("ProcessFailed", command);
   line.add("kind", static_cast<int>(kind)).add("handlers", static_cast<int>(handlers.size())).add("web_view_closed", browser);
-  write_line(line);
-  send_answer(line);
+  finish(line);
 }
 
 }  // namespace fake_webview2

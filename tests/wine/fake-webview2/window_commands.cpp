@@ -11,17 +11,6 @@ namespace {
 
 using namespace webview2;
 
-JsonObject answer_to(std::string_view answer, const Command& command) {
-  JsonObject line = observation("answer");
-  line.add("answer", answer).add("id", command.id);
-  return line;
-}
-
-void send(const JsonObject& line) {
-  write_line(line);
-  send_answer(line);
-}
-
 std::uint64_t style_of(HWND window, int index) {
   return static_cast<std::uint64_t>(GetWindowLongPtrW(window, index) & 0xFFFFFFFF);
 }
@@ -45,12 +34,12 @@ void PageCommands::focus(const Command& command) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
   const BOOL read = GetGUIThreadInfo(GetCurrentThreadId(), &info);
-  JsonObject line = answer_to("focus", command);
+  JsonObject line = answer_line("focus", command);
   line.add("read", read != FALSE);
   add_window_name(line, "focus", info.hwndFocus);
   add_window_name(line, "active", info.hwndActive);
   line.add("foreground", top_level_ != nullptr && GetForegroundWindow() == top_level_);
-  send(line);
+  finish(line);
 }
 
 // key <virtual key>: a key press and release as the system delivers keyboard input: to the window
@@ -64,7 +53,7 @@ void PageCommands::key(const Command& command) {
   const bool focused = info.hwndFocus != nullptr;
   const HWND target = focused ? info.hwndFocus : info.hwndActive;
   const std::size_t keys_before = page_key_downs().size();
-  JsonObject line = answer_to("key", command);
+  JsonObject line = answer_line("key", command);
   add_window_name(line, "delivered_to", target);
   if (target != nullptr) {
     const UINT scan = MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC);
@@ -79,24 +68,24 @@ void PageCommands::key(const Command& command) {
     bool reached = false;
     for (std::size_t i = keys_before; i < keys.size(); ++i) reached = reached || keys[i] == virtual_key;
     line.add("page_received", reached);
-    send(line);
+    finish(line);
   });
   if (!posted) {
     line.add("page_received", false).add("posted", false);
-    send(line);
+    finish(line);
   }
 }
 
 // visibility: the controller's IsVisible as the page sees it (document.visibilityState).
 void PageCommands::visibility(const Command& command) {
-  JsonObject line = answer_to("visibility", command);
+  JsonObject line = answer_line("visibility", command);
   const auto surface = surface_.lock();
   if (surface) {
     line.add("visibilityState", surface->visibility_state());
   } else {
     line.add_null("visibilityState");
   }
-  send(line);
+  finish(line);
 }
 
 // full_screen 1|0: an element of the page enters (requestFullscreen) or leaves full screen (Esc, or
@@ -104,31 +93,27 @@ void PageCommands::visibility(const Command& command) {
 // is raised, with null arguments.
 void PageCommands::full_screen(const Command& command) {
   const bool entering = !command.arguments.empty() && command.arguments[0] == "1";
-  JsonObject line = answer_to("ContainsFullScreenElementChanged", command);
+  JsonObject line = answer_line("ContainsFullScreenElementChanged", command);
   if (entering == contains_full_screen_) {
     line.add("changed", false).add("handlers", 0);
-    send(line);
+    finish(line);
     return;
   }
   contains_full_screen_ = entering;
-  int handlers = 0;
-  for (const auto& handler : events_.handlers("ContainsFullScreenElementChanged")) {
-    CallRecord callback = CallRecord::callback("ICoreWebView2ContainsFullScreenElementChangedEventHandler.Invoke");
-    callback.finish(reinterpret_cast<ICoreWebView2ContainsFullScreenElementChangedEventHandler*>(handler.get())
-                        ->Invoke(&sender_, nullptr));
-    ++handlers;
-  }
+  const int handlers = raise<ICoreWebView2ContainsFullScreenElementChangedEventHandler, IUnknown>(
+      events_, "ContainsFullScreenElementChanged", "ICoreWebView2ContainsFullScreenElementChangedEventHandler", sender_,
+      nullptr);
   line.add("changed", true).add("handlers", handlers);
-  send(line);
+  finish(line);
 }
 
 // window: our top-level window as it is now, and the monitor it is on.
 void PageCommands::window(const Command& command) {
-  JsonObject line = answer_to("window", command);
+  JsonObject line = answer_line("window", command);
   const HWND window = top_level_;
   if (window == nullptr || !IsWindow(window)) {
     line.add("alive", false);
-    send(line);
+    finish(line);
     return;
   }
   RECT window_rect{};
@@ -154,7 +139,7 @@ void PageCommands::window(const Command& command) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&page), 2);
     line.add("page_rect_in_client", page);
   }
-  send(line);
+  finish(line);
 }
 
 }  // namespace fake_webview2
