@@ -53,69 +53,58 @@ def headers_of(answer):
     return {h["name"]: h["value"] for h in answer.get("headers", {}).values()}
 
 
-class BridgeTest(unittest.TestCase):
+class BridgeTest(wine_session.ScenarioTestCase):
     """One run of talvenor-desktop.exe; the requests go in turn, then the user closes the window."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        try:
-            run = cls.session.start(GAME_URL, control=True)
-            cls.run_ = run
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
-            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-            runtime = list(run.command("scripts")["registered"].values())[0]
-            cls.token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
-            cls.forged = "0" * 64 if cls.token != "0" * 64 else "1" * 64
+    def scenario(cls):
+        run = cls.session.start(GAME_URL, control=True)
+        cls.run_ = run
+        windows = run.wait_until_shown(START_TIMEOUT)
+        cls.token = run.bridge_token()
+        cls.forged = "0" * 64 if cls.token != "0" * 64 else "1" * 64
 
-            def resource(name, origin, token=cls.token, method="POST", body="{}", address=None):
-                headers = [f"Origin: {origin}", "Content-Type: application/json"]
-                if token is not None:
-                    headers.append(f"Bridge-Token: {token}")
-                return run.command("resource", address or "http://ipc.localhost/" + encoded(name), method,
-                                   "\r\n".join(headers), body)
+        def resource(name, origin, token=cls.token, method="POST", body="{}", address=None):
+            headers = [f"Origin: {origin}", "Content-Type: application/json"]
+            if token is not None:
+                headers.append(f"Bridge-Token: {token}")
+            return run.command("resource", address or "http://ipc.localhost/" + encoded(name), method,
+                               "\r\n".join(headers), body)
 
-            cls.scheme = {(name, origin): resource(name, origin) for name in COMMANDS + UNPREFIXED
-                          for origin in (GAME_ORIGIN, LOCAL_ORIGIN)}
-            cls.scheme_dropped = [resource("plugin:window|set_title", GAME_ORIGIN, token=t) for t in
-                                  (cls.forged, "", None, cls.token[:-1])]
-            cls.scheme_malformed = {
-                "invalid UTF-8": resource(None, GAME_ORIGIN, address="http://ipc.localhost/%FF%FE"),
-                "another method": resource("greet", GAME_ORIGIN, method="PUT"),
-            }
-            cls.preflight = run.command("resource", "http://ipc.localhost/greet", "OPTIONS",
-                                        f"Origin: {GAME_ORIGIN}\r\nAccess-Control-Request-Method: POST", "")
+        cls.scheme = {(name, origin): resource(name, origin) for name in COMMANDS + UNPREFIXED
+                      for origin in (GAME_ORIGIN, LOCAL_ORIGIN)}
+        cls.scheme_dropped = [resource("plugin:window|set_title", GAME_ORIGIN, token=t) for t in
+                              (cls.forged, "", None, cls.token[:-1])]
+        cls.scheme_malformed = {
+            "invalid UTF-8": resource(None, GAME_ORIGIN, address="http://ipc.localhost/%FF%FE"),
+            "another method": resource("greet", GAME_ORIGIN, method="PUT"),
+        }
+        cls.preflight = run.command("resource", "http://ipc.localhost/greet", "OPTIONS",
+                                    f"Origin: {GAME_ORIGIN}\r\nAccess-Control-Request-Method: POST", "")
 
-            # The message channel: each message, then what the web view was asked to run.
-            cls.messages = []
-            ident = 1000
-            for name in COMMANDS + UNPREFIXED:
-                for source in (GAME_URL, LOCAL_ORIGIN + "/index.html"):
-                    ident += 1
-                    cls.messages.append((name, source, ident))
-                    run.command("message", source, f"{cls.token}\n{ident}\n{encoded(name)}\n{{}}")
-            cls.executed_before_forged = list(run.command("scripts")["executed"].values())
-            # Forged, forged and malformed, without a token, no bridge request at all, empty.
-            for text in (f"{cls.forged}\n1\n{encoded('plugin:window|set_title')}\n{{}}",
-                         f"{cls.forged}\n4\n%C3%28\n{{}}", f"\n2\n{encoded('greet')}\n{{}}",
-                         "plugin:window|set_title", ""):
-                run.command("message", GAME_URL, text)
-            cls.malformed_message = f"{cls.token}\n3\n%C3%28\n{{}}"
-            run.command("message", GAME_URL, cls.malformed_message)
-            cls.executed = list(run.command("scripts")["executed"].values())
+        # The message channel: each message, then what the web view was asked to run.
+        cls.messages = []
+        ident = 1000
+        for name in COMMANDS + UNPREFIXED:
+            for source in (GAME_URL, LOCAL_ORIGIN + "/index.html"):
+                ident += 1
+                cls.messages.append((name, source, ident))
+                run.command("message", source, f"{cls.token}\n{ident}\n{encoded(name)}\n{{}}")
+        cls.executed_before_forged = list(run.command("scripts")["executed"].values())
+        # Forged, forged and malformed, without a token, no bridge request at all, empty.
+        for text in (f"{cls.forged}\n1\n{encoded('plugin:window|set_title')}\n{{}}",
+                     f"{cls.forged}\n4\n%C3%28\n{{}}", f"\n2\n{encoded('greet')}\n{{}}",
+                     "plugin:window|set_title", ""):
+            run.command("message", GAME_URL, text)
+        cls.malformed_message = f"{cls.token}\n3\n%C3%28\n{{}}"
+        run.command("message", GAME_URL, cls.malformed_message)
+        cls.executed = list(run.command("scripts")["executed"].values())
 
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-            cls.log = run.log()
-            with open(run.log_path, "rb") as f:
-                cls.log_bytes = f.read()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
+        with open(run.log_path, "rb") as f:
+            cls.log_bytes = f.read()
 
     def logged_answers(self):
         return [e for e in self.log if e.get("answer") == "WebResourceRequested"]
@@ -198,41 +187,30 @@ LOOKALIKE_ORIGINS = [
 ORIGINS = [(LOCAL_ORIGIN, LOCAL_ORIGIN + "/index.html")] + LOOKALIKE_ORIGINS
 
 
-class LookalikeOriginTest(unittest.TestCase):
+class LookalikeOriginTest(wine_session.ScenarioTestCase):
     """One run: the application's own request names from the local origin and from each lookalike, over
     the ipc scheme (the origin in the Origin header the runtime writes) and the message channel (the
     origin of the sending document)."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        try:
-            run = cls.session.start(GAME_URL, control=True)
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
-            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-            runtime = list(run.command("scripts")["registered"].values())[0]
-            token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
-            cls.scheme = {}
-            cls.sent = {}
-            ident = 2000
-            for name in UNPREFIXED:
-                for origin, source in ORIGINS:
-                    headers = f"Origin: {origin}\r\nContent-Type: application/json\r\nBridge-Token: {token}"
-                    cls.scheme[name, origin] = run.command("resource", "http://ipc.localhost/" + encoded(name),
-                                                           "POST", headers, "{}")
-                    ident += 1
-                    cls.sent[ident] = (name, origin)
-                    run.command("message", source, f"{token}\n{ident}\n{encoded(name)}\n{{}}")
-            cls.executed = list(run.command("scripts")["executed"].values())
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def scenario(cls):
+        run = cls.session.start(GAME_URL, control=True)
+        windows = run.wait_until_shown(START_TIMEOUT)
+        token = run.bridge_token()
+        cls.scheme = {}
+        cls.sent = {}
+        ident = 2000
+        for name in UNPREFIXED:
+            for origin, source in ORIGINS:
+                headers = f"Origin: {origin}\r\nContent-Type: application/json\r\nBridge-Token: {token}"
+                cls.scheme[name, origin] = run.command("resource", "http://ipc.localhost/" + encoded(name),
+                                                       "POST", headers, "{}")
+                ident += 1
+                cls.sent[ident] = (name, origin)
+                run.command("message", source, f"{token}\n{ident}\n{encoded(name)}\n{{}}")
+        cls.executed = list(run.command("scripts")["executed"].values())
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
 
     def test_only_the_asset_origin_is_local_over_the_scheme(self):
         for (name, origin), answer in self.scheme.items():
@@ -252,7 +230,7 @@ class LookalikeOriginTest(unittest.TestCase):
         self.assertEqual(self.exit_code, 0)
 
 
-class FrameBridgeTest(unittest.TestCase):
+class FrameBridgeTest(wine_session.ScenarioTestCase):
     """Requests from iframes: a frame's postMessage raises the frame's own WebMessageReceived, and its
     answer must be run in that frame (ICoreWebView2Frame2.ExecuteScript), not in the top-level
     document; a nested frame is known only through its parent's ICoreWebView2Frame7.FrameCreated; a
@@ -262,43 +240,32 @@ class FrameBridgeTest(unittest.TestCase):
     NESTED = LOCAL_ORIGIN + "/inner.html"
 
     @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        try:
-            run = cls.session.start(GAME_URL, control=True)
-            cls.run_ = run
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
-            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-            runtime = list(run.command("scripts")["registered"].values())[0]
-            token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
-            cls.frame = run.command("frame", cls.FRAME)
-            cls.nested = run.command("frame", cls.NESTED, str(cls.frame["frame"]))
-            first, second = str(cls.frame["frame"]), str(cls.nested["frame"])
-            cls.frame_messages = [
-                run.command("frame_message", first, f"{token}\n501\n{encoded('plugin:window|set_title')}\n{{}}"),
-                run.command("frame_message", first, f"{token}\n502\n\n{{}}"),
-                run.command("frame_message", second, f"{token}\n503\n{encoded('greet')}\n{{}}"),
-                run.command("frame_message", second, f"{token}\n504\n{encoded('plugin:event|listen')}\n{{}}"),
-                # Without the token: no answer.
-                run.command("frame_message", first, f"{'0' * 64}\n505\n{encoded('greet')}\n{{}}"),
-            ]
-            cls.frame_resource = run.command(
-                "frame_resource", first, "http://ipc.localhost/greet", "POST",
-                f"Origin: https://frame.example\r\nContent-Type: application/json\r\nBridge-Token: {token}", "{}")
-            cls.scripts = run.command("scripts")
-            # The nested frame goes; the next frame made lets its handlers go.
-            cls.destroyed = run.command("frame_destroyed", second)
-            cls.after_destroyed = run.command("frame", cls.FRAME)
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-            cls.log = run.log()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def scenario(cls):
+        run = cls.session.start(GAME_URL, control=True)
+        cls.run_ = run
+        windows = run.wait_until_shown(START_TIMEOUT)
+        token = run.bridge_token()
+        cls.frame = run.command("frame", cls.FRAME)
+        cls.nested = run.command("frame", cls.NESTED, str(cls.frame["frame"]))
+        first, second = str(cls.frame["frame"]), str(cls.nested["frame"])
+        cls.frame_messages = [
+            run.command("frame_message", first, f"{token}\n501\n{encoded('plugin:window|set_title')}\n{{}}"),
+            run.command("frame_message", first, f"{token}\n502\n\n{{}}"),
+            run.command("frame_message", second, f"{token}\n503\n{encoded('greet')}\n{{}}"),
+            run.command("frame_message", second, f"{token}\n504\n{encoded('plugin:event|listen')}\n{{}}"),
+            # Without the token: no answer.
+            run.command("frame_message", first, f"{'0' * 64}\n505\n{encoded('greet')}\n{{}}"),
+        ]
+        cls.frame_resource = run.command(
+            "frame_resource", first, "http://ipc.localhost/greet", "POST",
+            f"Origin: https://frame.example\r\nContent-Type: application/json\r\nBridge-Token: {token}", "{}")
+        cls.scripts = run.command("scripts")
+        # The nested frame goes; the next frame made lets its handlers go.
+        cls.destroyed = run.command("frame_destroyed", second)
+        cls.after_destroyed = run.command("frame", cls.FRAME)
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
 
     def test_a_destroyed_frame_is_let_go(self):
         self.assertEqual(self.destroyed["handlers"], 1, "nobody follows the frame's Destroyed")

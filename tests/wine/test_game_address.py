@@ -67,8 +67,7 @@ class GameAddressTest(unittest.TestCase):
         built_in = BUILT_IN_ADDRESS
         launcher = wine_session.required_path("TALVENOR_WINE_LAUNCHER", "launch_with_env.exe")
         with self.session.start(None, launcher=launcher) as run:
-            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+            windows = run.wait_until_shown(START_TIMEOUT)
             run.close_window(windows[0])
             self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
             # Counted once the program has ended, so that a later navigation would be seen too.

@@ -23,9 +23,7 @@ class InstallWhileRunningTest(test_installer.InstallerBase):
     def test_install_and_uninstall_leave_a_running_program_alone(self):
         self.install()
         with self.prefix.session.start(None, exe=self.program) as run:
-            windows = run.wait_for("window titled Talvenor", run.find_windows, test_installer.START_TIMEOUT)
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"),
-                         test_installer.START_TIMEOUT)
+            windows = run.wait_until_shown(test_installer.START_TIMEOUT)
 
             self.assertEqual(self.prefix.run(self.newer_installer, "/S"), EXIT_RUNNING)
             self.assert_installed(test_installer.VERSION, self.built_program)

@@ -39,30 +39,24 @@ def scaled(size, dpi):
     return tuple(round(v * dpi / 96) for v in size)
 
 
-class MainWindowTest(unittest.TestCase):
+class MainWindowTest(wine_session.ScenarioTestCase):
     """One start of the .exe with TALVENOR_GAME_URL set, observed until the user closes the window."""
 
     @classmethod
-    def setUpClass(cls):
+    def scenario(cls):
         cls.dpi = int(os.environ.get("TALVENOR_WINE_DPI", "96"))
-        cls.session = wine_session.WineSession()
-        try:
-            run = cls.session.start(GAME_URL)
-            cls.run_ = run
-            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
-            run.wait_for("ICoreWebView2Controller.put_Bounds call",
-                         lambda: run.calls("ICoreWebView2Controller.put_Bounds"), START_TIMEOUT)
-            cls.windows = windows
-            cls.x_geometry = run.geometry(windows[0])
-            cls.bounds_at_start = run.calls("ICoreWebView2Controller.put_Bounds")
-            cls.resize(run, windows[0])
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-            cls.log = run.log()
-        except BaseException:
-            cls.session.close()
-            raise
+        run = cls.session.start(GAME_URL)
+        cls.run_ = run
+        windows = run.wait_until_shown(START_TIMEOUT)
+        run.wait_for("ICoreWebView2Controller.put_Bounds call",
+                     lambda: run.calls("ICoreWebView2Controller.put_Bounds"), START_TIMEOUT)
+        cls.windows = windows
+        cls.x_geometry = run.geometry(windows[0])
+        cls.bounds_at_start = run.calls("ICoreWebView2Controller.put_Bounds")
+        cls.resize(run, windows[0])
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
 
     @classmethod
     def resize(cls, run, window):
@@ -79,10 +73,6 @@ class MainWindowTest(unittest.TestCase):
         run.wait_for("put_Bounds after the second resize", lambda: len(bounds()) > seen, START_TIMEOUT)
         time.sleep(0.5)  # anything smaller that would still follow
         cls.bounds_after_shrinking = bounds()[seen:]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def host_window(self):
         observed = [entry for entry in self.log if entry.get("observation") == "HostWindow"]

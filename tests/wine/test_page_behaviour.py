@@ -63,67 +63,57 @@ def drive_c_path(prefix, windows_path):
 
 def start(session, exe=None):
     run = session.start(GAME_URL, exe=exe, control=True)
-    run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
-    windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
+    windows = run.wait_until_shown(START_TIMEOUT)
     return run, windows
 
 
-class PageBehaviourTest(unittest.TestCase):
+class PageBehaviourTest(wine_session.ScenarioTestCase):
     """One run of talvenor-desktop.exe: every event raised in turn, then the page's close request, then
     the user closing the window."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        try:
-            run, windows = start(cls.session)
-            cls.run_ = run
-            cls.top_navigation = run.command("navigation", "https://other.example/next/")
-            cls.frame_navigation = run.command("navigation", "https://frame.example/", "frame")
-            cls.new_window = run.command("new_window", "https://popup.example/")
-            cls.downloads = cls.prepare_download_folder()
-            cls.download = run.command("download", "https://game.example/saves/slot1.dat",
-                                       cls.download_path("new folder", "slot1.dat"))
-            cls.numbered_downloads = [(case, run.command("download", f"https://game.example/{case[0]}",
-                                                         cls.download_path(case[0])))
-                                      for case in NUMBERED_DOWNLOADS]
-            # Two downloads of one name while the first has not written its file yet.
-            cls.concurrent_downloads = [run.command("download", "https://game.example/twice.dat",
-                                                    cls.download_path("twice.dat"), "pending") for _ in range(2)]
-            cls.finished_downloads = run.command("finish_downloads")
-            origin = f"Origin: {GAME_ORIGIN}"
-            cls.asset_root = run.command("resource", "http://asset.localhost/", "GET", origin, "")
-            cls.asset_missing = run.command("resource", "http://asset.localhost/missing/page?level=2#top", "GET",
-                                            origin, "")
-            cls.asset_post = run.command("resource", "http://asset.localhost/index.html", "POST",
-                                         origin + "\r\nContent-Type: application/octet-stream", "x" * 3000)
-            cls.unconvertible = [(case[0], run.command("resource", *case[1:])) for case in UNCONVERTIBLE]
-            cls.unfiltered = run.command("resource", "https://asset.example/", "GET", "", "")
-            cls.ipc = run.command("resource", "http://ipc.localhost/plugin%3Aapp%7Cversion", "POST",
-                                  origin + "\r\nContent-Type: application/json", "{}")
-            cls.message = run.command("message", GAME_URL, "hello from the page")
-            cls.scripts = run.command("scripts")
-            cls.windows_before_close = set(run.find_windows())
-            cls.close_request = run.command("close_request")
-            run.wait_for("ICoreWebView2Controller.Close call",
-                         lambda: run.calls("ICoreWebView2Controller.Close"), EXIT_TIMEOUT)
-            cls.host_after_close = run.command("host")
-            # The main window stays; a resize afterwards must not reach the closed web view.
-            cls.windows_after_close = set(run.find_windows())
-            cls.session.xdotool("windowsize", str(windows[0]), "1100", "700")
-            cls.session.xdotool("sync", check=False)
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-            cls.log = run.log()
-            with open(run.log_path, "rb") as f:
-                cls.log_bytes = f.read()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def scenario(cls):
+        run, windows = start(cls.session)
+        cls.run_ = run
+        cls.top_navigation = run.command("navigation", "https://other.example/next/")
+        cls.frame_navigation = run.command("navigation", "https://frame.example/", "frame")
+        cls.new_window = run.command("new_window", "https://popup.example/")
+        cls.downloads = cls.prepare_download_folder()
+        cls.download = run.command("download", "https://game.example/saves/slot1.dat",
+                                   cls.download_path("new folder", "slot1.dat"))
+        cls.numbered_downloads = [(case, run.command("download", f"https://game.example/{case[0]}",
+                                                     cls.download_path(case[0])))
+                                  for case in NUMBERED_DOWNLOADS]
+        # Two downloads of one name while the first has not written its file yet.
+        cls.concurrent_downloads = [run.command("download", "https://game.example/twice.dat",
+                                                cls.download_path("twice.dat"), "pending") for _ in range(2)]
+        cls.finished_downloads = run.command("finish_downloads")
+        origin = f"Origin: {GAME_ORIGIN}"
+        cls.asset_root = run.command("resource", "http://asset.localhost/", "GET", origin, "")
+        cls.asset_missing = run.command("resource", "http://asset.localhost/missing/page?level=2#top", "GET",
+                                        origin, "")
+        cls.asset_post = run.command("resource", "http://asset.localhost/index.html", "POST",
+                                     origin + "\r\nContent-Type: application/octet-stream", "x" * 3000)
+        cls.unconvertible = [(case[0], run.command("resource", *case[1:])) for case in UNCONVERTIBLE]
+        cls.unfiltered = run.command("resource", "https://asset.example/", "GET", "", "")
+        cls.ipc = run.command("resource", "http://ipc.localhost/plugin%3Aapp%7Cversion", "POST",
+                              origin + "\r\nContent-Type: application/json", "{}")
+        cls.message = run.command("message", GAME_URL, "hello from the page")
+        cls.scripts = run.command("scripts")
+        cls.windows_before_close = set(run.find_windows())
+        cls.close_request = run.command("close_request")
+        run.wait_for("ICoreWebView2Controller.Close call",
+                     lambda: run.calls("ICoreWebView2Controller.Close"), EXIT_TIMEOUT)
+        cls.host_after_close = run.command("host")
+        # The main window stays; a resize afterwards must not reach the closed web view.
+        cls.windows_after_close = set(run.find_windows())
+        cls.session.xdotool("windowsize", str(windows[0]), "1100", "700")
+        cls.session.xdotool("sync", check=False)
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
+        with open(run.log_path, "rb") as f:
+            cls.log_bytes = f.read()
 
     @classmethod
     def prepare_download_folder(cls):
@@ -312,39 +302,30 @@ class PageBehaviourTest(unittest.TestCase):
         self.assertEqual(self.run_.stderr_lines(), [])
 
 
-class ProbeTest(unittest.TestCase):
+class ProbeTest(wine_session.ScenarioTestCase):
     """The platform with a vetoing plug-in and a diagnostics sink (the test-only probe program)."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        try:
-            probe = wine_session.required_path("TALVENOR_PAGE_PROBE", "page_probe.exe")
-            run, windows = start(cls.session, exe=probe)
-            cls.run_ = run
-            cls.vetoed = run.command("navigation", "https://game.example/vetoed/level")
-            cls.allowed = run.command("navigation", "https://game.example/level")
-            cls.file_drag = run.command("drag", "files", "C:\\users\\player\\save one.dat\nC:\\users\\player\\two.txt")
-            cls.reports_after_files = cls.drag_reports(run)
-            cls.text_drag = run.command("drag", "text", "dragged words")
-            cls.reports_after_text = cls.drag_reports(run)
-            # Onto the window the stand-in's browser process put under the page at navigation.
-            cls.browser_drag = run.command("drag", "files", "C:\\users\\player\\level.map", "browser")
-            cls.reports_after_browser = cls.drag_reports(run)
-            # Onto a window the runtime adds later, in our process, without WM_PARENTNOTIFY.
-            cls.later_window = run.command("later_window")
-            cls.later_drag = run.command("drag", "files", "C:\\users\\player\\later.dat", "later")
-            cls.reports_after_later = cls.drag_reports(run)
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-            cls.log = run.log()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def scenario(cls):
+        probe = wine_session.required_path("TALVENOR_PAGE_PROBE", "page_probe.exe")
+        run, windows = start(cls.session, exe=probe)
+        cls.run_ = run
+        cls.vetoed = run.command("navigation", "https://game.example/vetoed/level")
+        cls.allowed = run.command("navigation", "https://game.example/level")
+        cls.file_drag = run.command("drag", "files", "C:\\users\\player\\save one.dat\nC:\\users\\player\\two.txt")
+        cls.reports_after_files = cls.drag_reports(run)
+        cls.text_drag = run.command("drag", "text", "dragged words")
+        cls.reports_after_text = cls.drag_reports(run)
+        # Onto the window the stand-in's browser process put under the page at navigation.
+        cls.browser_drag = run.command("drag", "files", "C:\\users\\player\\level.map", "browser")
+        cls.reports_after_browser = cls.drag_reports(run)
+        # Onto a window the runtime adds later, in our process, without WM_PARENTNOTIFY.
+        cls.later_window = run.command("later_window")
+        cls.later_drag = run.command("drag", "files", "C:\\users\\player\\later.dat", "later")
+        cls.reports_after_later = cls.drag_reports(run)
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
 
     @staticmethod
     def drag_reports(run):

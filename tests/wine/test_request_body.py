@@ -9,7 +9,6 @@ gate (the Origin header makes it local). Bodies of every size around the chunk s
 chunks' worth, each of bytes that differ from chunk to chunk."""
 
 import random
-import re
 import unittest
 
 import wine_session
@@ -33,32 +32,21 @@ def headers_of(answer):
     return {h["name"]: h["value"] for h in answer.get("headers", {}).values()}
 
 
-class RequestBodyTest(unittest.TestCase):
+class RequestBodyTest(wine_session.ScenarioTestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.session = wine_session.WineSession()
-        try:
-            probe = wine_session.required_path("TALVENOR_PAGE_PROBE", "page_probe.exe")
-            run = cls.session.start(GAME_URL, exe=probe, control=True)
-            cls.run_ = run
-            run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
-            windows = run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-            runtime = list(run.command("scripts")["registered"].values())[0]
-            token = re.search(r'const token = "([0-9a-f]{64})";', runtime).group(1)
-            headers = "\r\n".join([f"Origin: {LOCAL_ORIGIN}", "Content-Type: application/octet-stream",
-                                   f"Bridge-Token: {token}"])
-            cls.answers = {size: run.command("resource", "http://ipc.localhost/echo", "POST", headers,
-                                             body_of_size(size)) for size in SIZES}
-            run.close_window(windows[0])
-            cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
-            cls.log = run.log()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def scenario(cls):
+        probe = wine_session.required_path("TALVENOR_PAGE_PROBE", "page_probe.exe")
+        run = cls.session.start(GAME_URL, exe=probe, control=True)
+        cls.run_ = run
+        windows = run.wait_until_shown(START_TIMEOUT)
+        token = run.bridge_token()
+        headers = "\r\n".join([f"Origin: {LOCAL_ORIGIN}", "Content-Type: application/octet-stream",
+                               f"Bridge-Token: {token}"])
+        cls.answers = {size: run.command("resource", "http://ipc.localhost/echo", "POST", headers,
+                                         body_of_size(size)) for size in SIZES}
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
 
     def test_every_body_reaches_the_server_whole(self):
         for size, answer in self.answers.items():

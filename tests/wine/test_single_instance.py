@@ -52,8 +52,7 @@ class SingleInstanceTest(wine_session.WindowToolTestCase):
 
     def first_instance(self, extra_env=None):
         run = self.session.start(GAME_URL, extra_env={**WATCH, **(extra_env or {})})
-        run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-        run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+        run.wait_until_shown(START_TIMEOUT)
         observed = run.observations("HandoverWindow")
         self.assertEqual(len(observed), 1, run.call_names())
         self.assertTrue(observed[0]["found"], "the stand-in found no handover window in the first instance")

@@ -56,8 +56,7 @@ class WindowStatesTest(wine_session.WindowToolTestCase):
 
     def start(self):
         run = self.session.start(GAME_URL, control=True)
-        run.wait_for("window titled Talvenor", run.find_windows, START_TIMEOUT)
-        run.wait_for("ICoreWebView2.Navigate call", lambda: run.calls("ICoreWebView2.Navigate"), START_TIMEOUT)
+        run.wait_until_shown(START_TIMEOUT)
         return run
 
     def cover(self):

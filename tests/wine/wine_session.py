@@ -337,6 +337,24 @@ class Run:
                 raise AssertionError(f"no {what} after {timeout} s; calls: {self.call_names()}")
             time.sleep(0.05)
 
+    def wait_until_shown(self, timeout):
+        """Waits for the page's first navigation (ICoreWebView2.Navigate), then for the window titled
+        Talvenor; gives the windows."""
+        self.wait_for("ICoreWebView2.Navigate call", lambda: self.calls("ICoreWebView2.Navigate"), timeout)
+        return self.wait_for("window titled Talvenor", self.find_windows, timeout)
+
+    def bridge_token(self):
+        """The per-run bridge token, read from the page runtime script, the first script the shell
+        registers to run on every document (the stand-in answers the control command "scripts")."""
+        registered = list(self.command("scripts")["registered"].values())
+        if not registered:
+            raise AssertionError("no script was registered to run on the page's documents")
+        found = re.search(r'const token = "([0-9a-f]{64})";', registered[0])
+        if not found:
+            raise AssertionError('no bridge token (const token = "<64 hexadecimal digits>";) in the first '
+                                 f"registered script, which begins: {registered[0][:200]!r}")
+        return found.group(1)
+
     def watch_until_exit(self, timeout):
         """Waits for the process to end while noting every window titled Talvenor that appears."""
         deadline = time.monotonic() + timeout
@@ -426,13 +444,37 @@ class WineSession:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+class ScenarioTestCase(unittest.TestCase):
+    """A test class whose whole scenario runs once, on one WineSession made in setUpClass: the class
+    hook `scenario` runs it and keeps what the tests check on the class. The session is closed if the
+    scenario fails (unittest then skips tearDownClass) and after the class's tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = WineSession()
+        try:
+            cls.scenario()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def scenario(cls):
+        raise NotImplementedError(f"{cls.__name__} runs no scenario: give it a classmethod scenario()")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+
 class WindowToolTestCase(unittest.TestCase):
     """A test class on one WineSession, with the window tool at hand; every run is ended after each test."""
 
     @classmethod
     def setUpClass(cls):
-        cls.session = WineSession()
+        # The tool first: tearDownClass does not run when setUpClass fails, so nothing may be started yet.
         cls.tool_exe = required_path("TALVENOR_WINE_WINDOW_TOOL", "window_tool.exe")
+        cls.session = WineSession()
 
     @classmethod
     def tearDownClass(cls):
