@@ -17,10 +17,10 @@ function(talvenor_linux_front front program)
   # nothing of the backend's compile and link settings reaches the front.
   set(platform_dir "${CMAKE_SOURCE_DIR}/platform")
   add_executable(${front} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/front.cpp"
-    "${platform_dir}/src/common/launch_message.cpp"
+    "${platform_dir}/src/common/launch/launch_message.cpp"
     "${platform_dir}/src/common/log.cpp"
-    "${platform_dir}/src/common/utf.cpp"
-    "${platform_dir}/src/gtk/handover_client.cpp")
+    "${platform_dir}/src/common/text/utf.cpp"
+    "${platform_dir}/src/gtk/single_instance/handover_client.cpp")
   target_include_directories(${front} PRIVATE
     "${CMAKE_CURRENT_BINARY_DIR}/generated" "${platform_dir}/include" "${platform_dir}/src/common" "${platform_dir}/src/gtk")
   target_compile_definitions(${front} PRIVATE

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app_config.hpp"
-#include "handover_client.hpp"
+#include "single_instance/handover_client.hpp"
 
 namespace {
 

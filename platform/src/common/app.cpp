@@ -7,7 +7,7 @@
 #include "platform/assets.hpp"
 
 #include "app_state.hpp"
-#include "command_groups.hpp"
+#include "bridge/command_groups.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "platform/window.hpp"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "backend.hpp"
-#include "page_bridge.hpp"
-#include "request_gate.hpp"
+#include "bridge/page_bridge.hpp"
+#include "bridge/request_gate.hpp"
 #include "platform/app.hpp"
 
 namespace platform {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine_processes.hpp"
-#include "machine.hpp"
 #include "native_window.hpp"
 #include "platform/log.hpp"
+#include "session/engine_processes.hpp"
+#include "session/machine.hpp"
 
 namespace platform::gtk {
 namespace {

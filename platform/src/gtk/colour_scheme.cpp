@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "machine.hpp"
+#include "session/machine.hpp"
 
 namespace platform::gtk {
 namespace {

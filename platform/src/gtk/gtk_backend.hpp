@@ -12,8 +12,8 @@
 
 #include "backend.hpp"
 #include "colour_scheme.hpp"
-#include "private_session_bus.hpp"
-#include "web_context.hpp"
+#include "session/private_session_bus.hpp"
+#include "web_view/web_context.hpp"
 
 namespace platform::gtk {
 

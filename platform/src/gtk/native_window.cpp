@@ -6,15 +6,15 @@
 #include <functional>
 #include <memory>
 
-#include "bridge_request.hpp"
-#include "downloads.hpp"
+#include "bridge/bridge_request.hpp"
 #include "gobject_ptr.hpp"
-#include "local_schemes.hpp"
-#include "machine.hpp"
-#include "page_recovery.hpp"
+#include "recovery/page_recovery.hpp"
+#include "recovery/view_release.hpp"
 #include "server_time.hpp"
-#include "shortcut_keys.hpp"
-#include "view_release.hpp"
+#include "session/machine.hpp"
+#include "web_view/downloads.hpp"
+#include "web_view/local_schemes.hpp"
+#include "web_view/shortcut_keys.hpp"
 
 namespace platform::gtk {
 namespace {

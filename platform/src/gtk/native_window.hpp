@@ -10,10 +10,10 @@
 #include <string>
 
 #include "backend.hpp"
-#include "file_drop.hpp"
-#include "page_recovery.hpp"
-#include "page_scripts.hpp"
-#include "web_context.hpp"
+#include "recovery/page_recovery.hpp"
+#include "web_view/file_drop.hpp"
+#include "web_view/page_scripts.hpp"
+#include "web_view/web_context.hpp"
 
 namespace platform::gtk {
 

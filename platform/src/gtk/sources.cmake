@@ -8,26 +8,28 @@ pkg_check_modules(PLATFORM_GTK REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2g
 set(PLATFORM_BACKEND_SOURCES
   src/gtk/backend.cpp
   src/gtk/colour_scheme.cpp
-  src/gtk/downloads.cpp
-  src/gtk/engine_processes.cpp
   src/gtk/env.cpp
-  src/gtk/handover_client.cpp
-  src/gtk/file_drop.cpp
   src/gtk/icon.cpp
-  src/gtk/local_origin.cpp
-  src/gtk/local_schemes.cpp
-  src/gtk/machine.cpp
   src/gtk/native_window.cpp
-  src/gtk/page_recovery.cpp
-  src/gtk/page_scripts.cpp
-  src/gtk/private_session_bus.cpp
   src/gtk/random.cpp
   src/gtk/server_time.cpp
-  src/gtk/shell_pages.cpp
-  src/gtk/shortcut_keys.cpp
-  src/gtk/single_instance.cpp
   src/gtk/thread.cpp
-  src/gtk/view_release.cpp
-  src/gtk/web_context.cpp
+  src/gtk/recovery/page_recovery.cpp
+  src/gtk/recovery/shell_pages.cpp
+  src/gtk/recovery/view_release.cpp
+  src/gtk/session/engine_processes.cpp
+  src/gtk/session/machine.cpp
+  src/gtk/session/private_session_bus.cpp
+  src/gtk/single_instance/handover_client.cpp
+  src/gtk/single_instance/single_instance.cpp
+  src/gtk/web_view/downloads.cpp
+  src/gtk/web_view/file_drop.cpp
+  src/gtk/web_view/local_origin.cpp
+  src/gtk/web_view/local_schemes.cpp
+  src/gtk/web_view/page_scripts.cpp
+  src/gtk/web_view/shortcut_keys.cpp
+  src/gtk/web_view/web_context.cpp
 )
+# Files of a subsystem folder name the backend's other headers from src/gtk.
+set(PLATFORM_BACKEND_INCLUDE_DIRS src/gtk)
 set(PLATFORM_BACKEND_LIBS PkgConfig::PLATFORM_GTK Threads::Threads)

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "launch_message.hpp"
+#include "launch/launch_message.hpp"
 #include "platform/log.hpp"
 #include "platform/single_instance.hpp"
 #include "wide_string.hpp"

@@ -24,7 +24,7 @@ function(talvenor_windows_installer target)
   endif()
 
   _talvenor_webview2_download_address(TALVENOR_WEBVIEW2_DOWNLOAD_ADDRESS)
-  # The name of the program's single-instance lock (platform/src/common/launch_message.cpp).
+  # The name of the program's single-instance lock (platform/src/common/launch/launch_message.cpp).
   set(TALVENOR_INSTANCE_LOCK "${TALVENOR_IDENTIFIER}-sim")
   set(TALVENOR_INSTALLER_PROGRAM "$<TARGET_FILE:${target}>")
   set(TALVENOR_INSTALLER_PROGRAM_NAME "$<TARGET_FILE_NAME:${target}>")

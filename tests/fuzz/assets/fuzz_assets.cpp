@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "content_type.hpp"
+#include "assets/content_type.hpp"
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "text_reference.hpp"

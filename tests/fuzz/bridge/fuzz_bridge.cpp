@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge_request.hpp"
-#include "page_bridge.hpp"
+#include "bridge/bridge_request.hpp"
+#include "bridge/page_bridge.hpp"
 #include "platform/assets.hpp"
 #include "text_reference.hpp"
 

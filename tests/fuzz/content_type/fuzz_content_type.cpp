@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "content_type.hpp"
+#include "assets/content_type.hpp"
 #include "text_reference.hpp"
 
 using fuzz_reference::require;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launch_message.hpp"
+#include "launch/launch_message.hpp"
 #include "platform/env.hpp"
 #include "text_reference.hpp"
 

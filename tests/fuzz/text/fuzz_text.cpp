@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "percent_decode.hpp"
 #include "platform/env.hpp"
+#include "text/percent_decode.hpp"
 #include "text_reference.hpp"
 
 namespace ref = fuzz_reference;

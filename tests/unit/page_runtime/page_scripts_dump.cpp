@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "backend.hpp"
-#include "page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "platform/assets.hpp"
 
 namespace platform::detail {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/app.hpp"
 #include "app_state.hpp"
-#include "page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
+#include "platform/app.hpp"
 #include "platform/window.hpp"
 #include "test_backend.hpp"
 

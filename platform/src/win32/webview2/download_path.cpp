@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "../wide_string.hpp"
-#include "download_name.hpp"
+#include "text/download_name.hpp"
 
 namespace platform::win32 {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "../unique_handle.hpp"
 #include "../wide_string.hpp"
-#include "local_scheme_request.hpp"
+#include "bridge/local_scheme_request.hpp"
 #include "platform/env.hpp"
 
 namespace platform::win32 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../com_ptr.hpp"
-#include "page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "platform/assets.hpp"
 #include "webview2_abi.hpp"
 

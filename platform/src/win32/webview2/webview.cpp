@@ -7,18 +7,18 @@
 #include "../app_theme.hpp"
 #include "../error_text.hpp"
 #include "../wide_string.hpp"
+#include "bridge/local_scheme_request.hpp"
+#include "bridge/page_bridge.hpp"
 #include "completion.hpp"
 #include "environment_options.hpp"
 #include "event_handler.hpp"
 #include "loader.hpp"
-#include "local_scheme_request.hpp"
-#include "page_bridge.hpp"
-#include "platform/log.hpp"
 #include "platform/fatal.hpp"
+#include "platform/log.hpp"
 #include "runtime_missing_dialog.hpp"
-#include "web_view_stopped_dialog.hpp"
 #include "url/url.hpp"
 #include "web_resource.hpp"
+#include "web_view_stopped_dialog.hpp"
 
 namespace platform::win32 {
 namespace {

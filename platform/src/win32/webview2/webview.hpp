@@ -18,8 +18,8 @@
 #include "download_path.hpp"
 #include "drop_target.hpp"
 #include "frames.hpp"
-#include "recent_failures.hpp"
 #include "platform/result.hpp"
+#include "recovery/recent_failures.hpp"
 #include "webview2_abi.hpp"
 
 namespace platform::win32 {

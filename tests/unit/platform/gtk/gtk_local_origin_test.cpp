@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge_request.hpp"
-#include "page_bridge.hpp"
+#include "bridge/bridge_request.hpp"
+#include "bridge/page_bridge.hpp"
 #include "platform/assets.hpp"
 
 namespace {

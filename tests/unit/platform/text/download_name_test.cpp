@@ -1,4 +1,4 @@
-#include "download_name.hpp"
+#include "text/download_name.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "download_name.hpp"
+#include "text/download_name.hpp"
 
 namespace platform::gtk {
 namespace {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "recent_failures.hpp"
+#include "recovery/recent_failures.hpp"
 
 namespace platform::gtk {
 

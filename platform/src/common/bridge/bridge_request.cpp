@@ -3,8 +3,8 @@
 
 #include <charconv>
 
-#include "percent_decode.hpp"
 #include "platform/env.hpp"
+#include "text/percent_decode.hpp"
 
 namespace platform::detail {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell_pages.hpp"
+#include "recovery/shell_pages.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "retry_pause.hpp"
+#include "recovery/retry_pause.hpp"
 
 namespace platform::gtk {
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "handover_client.hpp"
-#include "launch_message.hpp"
+#include "launch/launch_message.hpp"
 #include "platform/log.hpp"
+#include "single_instance/handover_client.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "content_type.hpp"
-#include "percent_decode.hpp"
 #include "platform/assets.hpp"
 #include "platform/env.hpp"
 #include "platform/log.hpp"
+#include "text/percent_decode.hpp"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // The backend-free steps of the local schemes over http addresses: the filter, which scheme an address
 // belongs to, the rewrite, the validity check, the requesting origin and the reason phrases.
-#include "local_scheme_request.hpp"
+#include "bridge/local_scheme_request.hpp"
 
 #include <gtest/gtest.h>
 

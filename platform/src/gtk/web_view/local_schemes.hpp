@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 
 namespace platform::gtk {
 

@@ -1,4 +1,4 @@
-#include "recent_failures.hpp"
+#include "recovery/recent_failures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "launch_message.hpp"
+#include "launch/launch_message.hpp"
 #include "platform/env.hpp"
 #include "platform/log.hpp"
 

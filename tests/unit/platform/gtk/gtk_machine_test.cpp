@@ -1,6 +1,6 @@
 // The Linux backend's reading of the machine: which device nodes count as a GPU, when a session bus
 // exists, and what the process environment becomes without one.
-#include "machine.hpp"
+#include "session/machine.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

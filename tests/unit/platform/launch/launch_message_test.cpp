@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launch_message.hpp"
+#include "launch/launch_message.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/page_bridge.hpp"
 #include "gobject_ptr.hpp"
-#include "page_bridge.hpp"
 #include "platform/result.hpp"
 
 namespace platform::gtk {

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "handover_client.hpp"
-#include "launch_message.hpp"
+#include "launch/launch_message.hpp"
 #include "platform/single_instance.hpp"
 
 namespace platform::gtk {

@@ -4,8 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "bridge/page_bridge.hpp"
 #include "gobject_ptr.hpp"
-#include "page_bridge.hpp"
 #include "platform/context.hpp"
 #include "platform/result.hpp"
 

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "bridge_request.hpp"
-#include "page_bridge.hpp"
+#include "bridge/bridge_request.hpp"
+#include "bridge/page_bridge.hpp"
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
 

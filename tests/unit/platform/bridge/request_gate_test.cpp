@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/request_gate.hpp"
 #include "platform/acl.hpp"
-#include "request_gate.hpp"
 
 namespace {
 
