@@ -80,6 +80,7 @@ class PageCommands {
   void scripts(const Command& command);
   void theme(const Command& command);
   void drag(const Command& command);
+  void page_drag(const Command& command);
   void later_window(const Command& command);
   void frame(const Command& command);
   void frame_message(const Command& command);

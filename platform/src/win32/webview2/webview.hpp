@@ -68,7 +68,7 @@ class WebView {
   Status add_event_handlers();
   Status add_resource_filters();
   Status add_initialisation_scripts();
-  void replace_drop_target();
+  void add_drop_target();
   void refuse_external_drops();
   void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
@@ -88,7 +88,8 @@ class WebView {
   ComPtr<webview2::ICoreWebView2Controller> controller_;
   ComPtr<webview2::ICoreWebView2> webview_;
   std::vector<std::function<void()>> unregister_;  // one per event handler added
-  std::unique_ptr<DropTargets> drop_targets_;
+  std::unique_ptr<DropTargets> drop_targets_;        // on the host, with the web view
+  std::unique_ptr<DropTargets> window_drop_target_;  // on the top-level window, as long as this object
   std::unique_ptr<FrameBridges> frames_;
   DownloadPaths download_paths_;
   // A browser process that ended is replaced at most this often a minute; the next end is fatal.
