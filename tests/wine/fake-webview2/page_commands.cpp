@@ -304,10 +304,12 @@ void PageCommands::raise_resource(const Command& command, std::wstring uri, std:
   if (!args->deferred) report(false);
 }
 
-// message <source address> <text>: the page posted a text through its message channel.
+// message <source address> <text>: the top-level document, at that address, posted a text through
+// its message channel (get_Source answers that address from now on).
 void PageCommands::message(const Command& command) {
+  set_document_address(to_wide(argument(command, 0)));
   const auto args = ComPtr<WebMessageReceivedArgs>::adopt(
-      new WebMessageReceivedArgs(to_wide(argument(command, 0)), to_wide(argument(command, 1))));
+      new WebMessageReceivedArgs(document_address_, to_wide(argument(command, 1))));
   const int handlers = raise<ICoreWebView2WebMessageReceivedEventHandler>(
       events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
   JsonObject line = answer_line("WebMessageReceived", command);
@@ -353,21 +355,28 @@ void PageCommands::frame(const Command& command) {
   finish(line);
 }
 
-// frame_message <frame id> <text>: the frame posted a text through its message channel; the frame's
-// WebMessageReceived is raised, with the frame's address as the source.
+// frame_message <frame id> <text> [both]: the frame posted a text through its message channel; the
+// frame's WebMessageReceived is raised, with the frame's address as the source. With `both`, the web
+// view's own WebMessageReceived is raised for it first, with the same source: whether the runtime does
+// is not documented, and a host has to cope with either.
 void PageCommands::frame_message(const Command& command) {
   JsonObject line = answer_line("FrameWebMessageReceived", command);
   FrameObject* frame = find_frame(argument(command, 0));
   int handlers = 0;
+  int web_view_handlers = 0;
   if (frame != nullptr && !frame->destroyed()) {
     const auto args = ComPtr<WebMessageReceivedArgs>::adopt(new WebMessageReceivedArgs(frame->source(), to_wide(argument(command, 1))));
+    if (argument(command, 2) == "both") {
+      web_view_handlers = raise<ICoreWebView2WebMessageReceivedEventHandler>(
+          events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
+    }
     for (const auto& handler : frame->events().handlers("WebMessageReceived")) {
       CallRecord callback = CallRecord::callback("ICoreWebView2FrameWebMessageReceivedEventHandler.Invoke");
       callback.finish(reinterpret_cast<ICoreWebView2FrameWebMessageReceivedEventHandler*>(handler.get())->Invoke(frame, args.get()));
       ++handlers;
     }
   }
-  line.add_bool("frame", frame != nullptr ? TRUE : FALSE).add("handlers", handlers);
+  line.add_bool("frame", frame != nullptr ? TRUE : FALSE).add("handlers", handlers).add("web_view_handlers", web_view_handlers);
   finish(line);
 }
 

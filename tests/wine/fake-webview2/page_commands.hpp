@@ -56,6 +56,10 @@ class PageCommands {
   void handle(const Command& command);
   // Closes the web view and its controller for good when the browser process ends.
   void on_browser_process_exit(std::function<void()> close) { browser_process_exit_ = std::move(close); }
+  // The top-level document's address (get_Source): the last navigation's, or the address of the
+  // top-level document that last posted a message.
+  const std::wstring& document_address() const { return document_address_; }
+  void set_document_address(std::wstring address) { document_address_ = std::move(address); }
   // What get_ContainsFullScreenElement answers.
   bool contains_full_screen_element() const { return contains_full_screen_; }
 
@@ -110,6 +114,7 @@ class PageCommands {
   std::vector<std::wstring> executed_;
   std::vector<PendingDownload> pending_downloads_;
   bool contains_full_screen_ = false;
+  std::wstring document_address_ = L"about:blank";
   std::vector<ComPtr<FrameObject>> frames_;  // every frame made, in order (ids from 1)
   std::function<void()> browser_process_exit_;
 };

@@ -329,9 +329,9 @@ Status WebView::add_event_handlers() {
       unregister_, webview_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
       WebMessageReceived::create([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
         const ComPtr<ICoreWebView2> webview = webview_;
-        if (args != nullptr) {
-          bridge_message(*args, [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
-        }
+        // Each request is judged once, by the handler of the document that sent it.
+        if (args == nullptr || !webview || !sent_by_top_level_document(*webview.get(), *args)) return S_OK;
+        bridge_message(*args, [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
         return S_OK;
       }));
   if (!status) return status;
