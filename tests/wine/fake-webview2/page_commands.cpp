@@ -149,7 +149,7 @@ void PageCommands::handle(const Command& command) {
       {"later_window", &PageCommands::later_window},
       {"focus", &PageCommands::focus},           {"key", &PageCommands::key},
       {"visibility", &PageCommands::visibility}, {"full_screen", &PageCommands::full_screen},
-      {"window", &PageCommands::window},
+      {"window", &PageCommands::window},        {"withhold_show_message", &PageCommands::withhold_show_message},
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
       {"process_failed", &PageCommands::process_failed},

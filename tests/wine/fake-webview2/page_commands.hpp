@@ -100,6 +100,7 @@ class PageCommands {
   void visibility(const Command& command);
   void full_screen(const Command& command);
   void window(const Command& command);
+  void withhold_show_message(const Command& command);
   // process_failure.cpp
   void process_failed(const Command& command);
   JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;

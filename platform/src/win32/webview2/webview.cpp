@@ -583,14 +583,26 @@ void WebView::keeps_stopping() {
         " times within a minute");
 }
 
+// The runtime refuses MoveFocus (E_INVALIDARG) while the controller is not visible.
 void WebView::move_focus() {
-  if (controller_) (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (!controller_) return;
+  if (!visible_) {
+    focus_when_visible_ = true;
+    return;
+  }
+  focus_when_visible_ = false;
+  (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 void WebView::set_visible(bool visible) {
   wanted_visible_ = visible;
   if (!controller_ || visible == visible_) return;
   if (SUCCEEDED(controller_->put_IsVisible(visible ? TRUE : FALSE))) visible_ = visible;
+  // Shown again: the focus asked for meanwhile, if the window still holds the foreground.
+  if (visible_ && focus_when_visible_) {
+    focus_when_visible_ = false;
+    if (host_ && GetForegroundWindow() == GetAncestor(host_.get(), GA_ROOT)) move_focus();
+  }
 }
 
 }  // namespace platform::win32

@@ -51,7 +51,8 @@ class WebView {
   void parent_moved();
   // The Windows app theme changed: the page's preferred colour scheme follows it.
   void theme_changed();
-  // Gives the page the keyboard focus: the runtime's window takes it only when told to.
+  // Gives the page the keyboard focus: the runtime's window takes it only when told to, and only while
+  // the page is visible; asked while it is hidden, the focus moves once it is shown again.
   void move_focus();
   // The page is shown (or hidden and throttled, as a background tab): the runtime is not told when
   // the top-level window is minimised or hidden, so the window says so.
@@ -82,6 +83,7 @@ class WebView {
   std::string origin_;  // the web view's origin, fixed at creation from its address
   bool visible_ = true;         // what the controller was told; as a new one starts
   bool wanted_visible_ = true;  // what the window asks for
+  bool focus_when_visible_ = false;  // the focus was asked for while the page was hidden
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
