@@ -247,7 +247,7 @@ class Controller final : public ComObject<ICoreWebView2Controller4> {
     return record.finish(S_OK);
   }
   // ICoreWebView2Controller4: whether things dragged from outside may be dropped into the page; the
-  // browser process's window honours it.
+  // runtime's drop targets on its windows honour it.
   HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
     CallRecord record("ICoreWebView2Controller4.get_AllowExternalDrop");
     if (closed_) return record.finish(closed_error);
