@@ -232,9 +232,10 @@ class LookalikeOriginTest(wine_session.ScenarioTestCase):
 
 class FrameBridgeTest(wine_session.ScenarioTestCase):
     """Requests from iframes: a frame's postMessage raises the frame's own WebMessageReceived, and its
-    answer must be run in that frame (ICoreWebView2Frame2.ExecuteScript), not in the top-level
-    document; a nested frame is known only through its parent's ICoreWebView2Frame7.FrameCreated; a
-    frame's request through the ipc scheme arrives without the Origin header."""
+    answer must be run in that frame (ICoreWebView2Frame2.ExecuteScript), once, not in the top-level
+    document, also when the runtime raises the web view's own WebMessageReceived for it too; a nested
+    frame is known only through its parent's ICoreWebView2Frame7.FrameCreated; a destroyed frame's
+    handlers go with it; a frame's request through the ipc scheme arrives without the Origin header."""
 
     FRAME = "https://frame.example/embed/index.html"
     NESTED = LOCAL_ORIGIN + "/inner.html"
@@ -256,46 +257,64 @@ class FrameBridgeTest(wine_session.ScenarioTestCase):
             # Without the token: no answer.
             run.command("frame_message", first, f"{'0' * 64}\n505\n{encoded('greet')}\n{{}}"),
         ]
+        # The runtime raising the web view's own WebMessageReceived for a frame's message too.
+        cls.both = [run.command("frame_message", frame, f"{token}\n{ident}\n{encoded(name)}\n{{}}", "both")
+                    for frame, ident, name in ((first, 506, "plugin:app|version"), (second, 507, "greet"))]
         cls.frame_resource = run.command(
             "frame_resource", first, "http://ipc.localhost/greet", "POST",
             f"Origin: https://frame.example\r\nContent-Type: application/json\r\nBridge-Token: {token}", "{}")
         cls.scripts = run.command("scripts")
-        # The nested frame goes; the next frame made lets its handlers go.
+        # The nested frame goes, and its handlers with it.
         cls.destroyed = run.command("frame_destroyed", second)
         cls.after_destroyed = run.command("frame", cls.FRAME)
         run.close_window(windows[0])
         cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
         cls.log = run.log()
 
-    def test_a_destroyed_frame_is_let_go(self):
+    def test_a_destroyed_frame_lets_go_of_its_handlers_at_once(self):
         self.assertEqual(self.destroyed["handlers"], 1, "nobody follows the frame's Destroyed")
         self.assertEqual(self.after_destroyed["handlers"], 1)
-        kinds = [e.get("call") or e.get("callback") for e in self.log]
+        kinds = [e.get("call") or e.get("callback") or e.get("answer") for e in self.log]
+        # The callback's line is written when our handler returns: what it did comes before it, after
+        # the answer to the command before.
         destroyed_at = kinds.index("ICoreWebView2FrameDestroyedEventHandler.Invoke")
-        # The next frame's FrameCreated (its callback line is written when our handler returns).
-        created_at = kinds.index("ICoreWebView2FrameCreatedEventHandler.Invoke", destroyed_at)
-        removed = [n for n in kinds[destroyed_at:created_at] if n and n.startswith("ICoreWebView2Frame") and ".remove_" in n]
+        began_at = max(i for i, e in enumerate(self.log[:destroyed_at]) if e.get("observation") == "answer")
+        removed = [n for n in kinds[began_at:destroyed_at] if n and ".remove_" in n]
         self.assertEqual(sorted(removed), ["ICoreWebView2Frame.remove_Destroyed", "ICoreWebView2Frame2.remove_WebMessageReceived",
                                            "ICoreWebView2Frame7.remove_FrameCreated"])
+        # Not at the next frame's FrameCreated (its callback line is written when our handler returns).
+        created_at = kinds.index("ICoreWebView2FrameCreatedEventHandler.Invoke", destroyed_at)
+        later = [n for n in kinds[destroyed_at:created_at + 1] if n and ".remove_" in n]
+        self.assertEqual(later, [], "handlers let go of later, not when the frame went")
 
     def test_frames_and_nested_frames_are_followed(self):
         self.assertEqual(self.frame["handlers"], 1, "nobody subscribed to ICoreWebView2_4.FrameCreated")
         self.assertEqual(self.nested["handlers"], 1, "nobody subscribed to the frame's ICoreWebView2Frame7.FrameCreated")
         self.assertTrue(all(m["frame"] and m["handlers"] == 1 for m in self.frame_messages), self.frame_messages)
 
-    def test_a_frames_requests_are_answered_in_that_frame(self):
+    def test_a_frames_requests_are_answered_once_in_that_frame(self):
         frames = self.scripts["frames"]
         first, second = str(self.frame["frame"]), str(self.nested["frame"])
         self.assertEqual(list(frames[first]["executed"].values()),
-                         [reply(501, refused("plugin:window|set_title")), reply(502, refused(""))])
+                         [reply(501, refused("plugin:window|set_title")), reply(502, refused("")),
+                          reply(506, refused("plugin:app|version"))])
         # The nested frame is served from the local origin: past the check to the application.
         self.assertEqual(list(frames[second]["executed"].values()),
-                         [reply(503, "Command greet not found"), reply(504, refused("plugin:event|listen"))])
+                         [reply(503, "Command greet not found"), reply(504, refused("plugin:event|listen")),
+                          reply(507, "Command greet not found")])
         self.assertEqual(self.scripts["executed"], {}, "a frame's answer was run in the top-level document")
+        self.assertEqual([e for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"], [])
         logged = [(e["frame_id"], e["javaScript_sha256"]) for e in self.log if e.get("call") == "ICoreWebView2Frame2.ExecuteScript"]
         expected = [(int(first), reply(501, refused("plugin:window|set_title"))), (int(first), reply(502, refused(""))),
-                    (int(second), reply(503, "Command greet not found")), (int(second), reply(504, refused("plugin:event|listen")))]
+                    (int(second), reply(503, "Command greet not found")), (int(second), reply(504, refused("plugin:event|listen"))),
+                    (int(first), reply(506, refused("plugin:app|version"))), (int(second), reply(507, "Command greet not found"))]
         self.assertEqual(logged, [(f, hashlib.sha256(s.encode()).hexdigest()) for f, s in expected])
+
+    def test_a_frames_message_raised_on_both_events_is_judged_by_the_frames_handler(self):
+        for answer in self.both:
+            with self.subTest(answer["id"]):
+                # Both our handlers were there; the answers themselves are checked above.
+                self.assertEqual((answer["web_view_handlers"], answer["handlers"]), (1, 1), answer)
 
     def test_a_frames_scheme_request_without_its_origin_is_refused_as_remote(self):
         answer = self.frame_resource

@@ -5,7 +5,8 @@ ours: the order in which the page behaviour is registered, navigations (top leve
 navigation check, frames not), new-window requests, downloads, local-scheme requests (the asset
 scheme with the game origin's CORS header, and 400 "Bad Request" for a request that cannot be
 converted), web messages, the two initialisation scripts and the per-run token they carry, the drop
-target, and a page's close request, after which the main window stays until the user closes it.
+targets (the runtime's on its windows, ours on our own), and a page's close request, after which the
+main window stays until the user closes it.
 
 The probe program (TALVENOR_PAGE_PROBE, test-only) is the same platform with a plug-in that refuses
 navigations to addresses with "/vetoed/" and a diagnostics sink on standard error, where the
@@ -283,9 +284,10 @@ class PageBehaviourTest(wine_session.ScenarioTestCase):
                 with open(path, "rb") as f:
                     assert_absent(f.read(), path)
 
-    def test_the_drop_target_of_the_page_is_ours(self):
+    def test_the_runtime_registers_its_drop_target_on_its_hosting_window(self):
         registered = [e for e in self.log if e.get("observation") == "StandInDropTargetRegistered"]
-        self.assertEqual([e["hr"] for e in registered], [OK], "the runtime's own target (needs OLE on the thread)")
+        self.assertEqual([(e["window"], e["hr"]) for e in registered], [("page", OK)],
+                         "the runtime's own target (needs OLE on the thread)")
 
     def test_close_request_destroys_the_host_and_keeps_the_main_window(self):
         self.assertEqual(self.close_request["handlers"], 1)
@@ -303,7 +305,9 @@ class PageBehaviourTest(wine_session.ScenarioTestCase):
 
 
 class ProbeTest(wine_session.ScenarioTestCase):
-    """The platform with a vetoing plug-in and a diagnostics sink (the test-only probe program)."""
+    """The platform with a vetoing plug-in and a diagnostics sink (the test-only probe program): the
+    navigation check, then drags from other programs and from the page itself, and files dropped on
+    our own window after a page's close request took the web view out of it."""
 
     @classmethod
     def scenario(cls):
@@ -312,20 +316,38 @@ class ProbeTest(wine_session.ScenarioTestCase):
         cls.run_ = run
         cls.vetoed = run.command("navigation", "https://game.example/vetoed/level")
         cls.allowed = run.command("navigation", "https://game.example/level")
-        cls.file_drag = run.command("drag", "files", "C:\\users\\player\\save one.dat\nC:\\users\\player\\two.txt")
-        cls.reports_after_files = cls.drag_reports(run)
-        cls.text_drag = run.command("drag", "text", "dragged words")
-        cls.reports_after_text = cls.drag_reports(run)
-        # Onto the window the stand-in's browser process put under the page at navigation.
-        cls.browser_drag = run.command("drag", "files", "C:\\users\\player\\level.map", "browser")
-        cls.reports_after_browser = cls.drag_reports(run)
-        # Onto a window the runtime adds later, in our process, without WM_PARENTNOTIFY.
+        # Files and a text from another program: over the page (the runtime's hosting window), over the
+        # browser process's render window and over a window the runtime adds later.
+        cls.drags = {}
         cls.later_window = run.command("later_window")
-        cls.later_drag = run.command("drag", "files", "C:\\users\\player\\later.dat", "later")
-        cls.reports_after_later = cls.drag_reports(run)
+        for place in ("page", "browser", "later"):
+            cls.drag_both(run, place)
+        # Drags the page starts itself: from one of its elements to another, and onto the other windows.
+        cls.page_drags = {place: cls.drag_and_reports(run, "page_drag", "an inventory item", place)
+                          for place in ("page", "later", "browser")}
+        # Over our own window, once a page's close request has taken the web view out of it.
+        run.command("close_request")
+        run.wait_for("ICoreWebView2Controller.Close call",
+                     lambda: run.calls("ICoreWebView2Controller.Close"), EXIT_TIMEOUT)
+        cls.drag_both(run, "window")
         run.close_window(windows[0])
         cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
         cls.log = run.log()
+
+    @classmethod
+    def drag_both(cls, run, place):
+        cls.drags["files", place] = cls.drag_and_reports(
+            run, "drag", "files", f"C:\\users\\player\\{place} one.dat\nC:\\users\\player\\two.txt", place)
+        cls.drags["text", place] = cls.drag_and_reports(run, "drag", "text", "dragged words", place)
+
+    @classmethod
+    def drag_and_reports(cls, run, *command):
+        """The stand-in's answer to the drag, what its drop targets logged meanwhile, and the drag
+        reports the platform made of it."""
+        before_log, before_reports = len(run.log()), len(cls.drag_reports(run))
+        answer = run.command(*command)["result"]
+        seen = [e for e in run.log()[before_log:] if e.get("observation") == "StandInDropTarget"]
+        return answer, seen, cls.drag_reports(run)[before_reports:]
 
     @staticmethod
     def drag_reports(run):
@@ -338,66 +360,65 @@ class ProbeTest(wine_session.ScenarioTestCase):
         self.assertEqual(hooks, ["probe: navigation hook refuses https://game.example/vetoed/level",
                                  "probe: navigation hook allows https://game.example/level"])
 
-    def test_a_file_drop_is_taken_and_reported(self):
-        drag = self.file_drag["result"]
-        self.assertEqual(drag["hr"], "0x00040100", "DoDragDrop ends with DRAGDROP_S_DROP")
-        self.assertEqual(drag["effect"], 1, "the copy effect")
-        self.assertTrue(drag["feedback_effects"] and all(e == 1 for e in drag["feedback_effects"].values()), drag)
-        asked = [e["format"] for e in self.log if e.get("observation") == "DragDataObject.GetData"]
-        self.assertTrue(asked)
-        for format_ in asked:
-            self.assertEqual(format_, {"cfFormat": 15, "dwAspect": 1, "lindex": -1, "tymed": 1})
-        kinds = [re.match(r"probe: drag and drop on `main`: (\w+) at (-?\d+),(-?\d+)", line).groups()
-                 for line in self.reports_after_files]
-        self.assertEqual(kinds[0][0], "enter")
-        self.assertEqual(kinds[-1][0], "drop")
-        self.assertTrue(all(k[0] == "over" for k in kinds[1:-1]), kinds)
-        self.assertEqual({(int(k[1]), int(k[2])) for k in kinds}, {(640, 400)}, "client coordinates of the middle")
-        files = "\\n  C:\\users\\player\\save one.dat\\n  C:\\users\\player\\two.txt"
-        self.assertTrue(self.reports_after_files[0].endswith(files), self.reports_after_files[0])
-        self.assertTrue(self.reports_after_files[-1].endswith(files), self.reports_after_files[-1])
-        stand_in = [e for e in self.log if e.get("observation") == "StandInDropTarget"]
-        self.assertEqual(stand_in, [], "the runtime's own drop target was still registered")
+    def test_a_drag_inside_the_page_reaches_the_page(self):
+        for place, (drag, seen, reports) in self.page_drags.items():
+            with self.subTest(place):
+                self.assertEqual(drag["hr"], "0x00040100", f"DoDragDrop ends with DRAGDROP_S_DROP: {drag}")
+                self.assertEqual(drag["effect"], 2, f"the page's drop zone takes the move: {drag}")
+                drops = [e for e in seen if e["call"] == "Drop"]
+                self.assertEqual([(e["window"], e["from_inside_page"], e["page_received_drop"]) for e in drops],
+                                 [("later" if place == "later" else "page", True, True)],
+                                 f"the runtime's own drop target did not get the page's drag: {seen}")
+                self.assertEqual(reports, [], "the shell reported the page's own drag")
 
-    def test_the_browser_process_window_is_left_alone_and_refuses_external_drops(self):
-        started = [e for e in self.log if e.get("observation") == "StandInBrowserWindow" and e["event"] == "started"]
-        self.assertEqual(len(started), 1, "the stand-in's browser process window")
-        self.assertTrue(started[0]["process_started"] and started[0]["window"], started)
-        # Start-up went on past the window our drop target cannot be registered on, which was skipped
-        # as another process's.
-        self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
-        skipped = [line for line in self.run_.stderr_lines() if line.startswith("probe: drop target: window ")]
-        self.assertEqual([line.endswith(f" belongs to process {started[0]['process_id']} and keeps its own")
-                          for line in skipped], [True], skipped)
-        drag = self.browser_drag["result"]
-        self.assertEqual(drag["window_under_cursor_process"], "another")
-        seen = [e for e in self.log if e.get("observation") == "StandInBrowserDropTarget"]
-        self.assertTrue(seen, "the drag never reached the browser process's window")
-        self.assertEqual([e for e in seen if e.get("page_received_drop")], [], "the page got the dropped files")
-        self.assertEqual(drag["effect"], 0, drag)
-        self.assertTrue(all(e["allow_external_drop"] is False for e in seen), seen)
-        # Our own drop target is not there, so nothing is reported for that drag.
-        self.assertEqual(self.reports_after_browser, self.reports_after_text)
+    def test_files_and_text_from_outside_never_reach_the_page(self):
+        for place in ("page", "browser", "later"):
+            for kind in ("files", "text"):
+                with self.subTest(place=place, kind=kind):
+                    drag, seen, reports = self.drags[kind, place]
+                    self.assertEqual(drag["effect"], 0, drag)
+                    self.assertTrue(drag["feedback_effects"] and all(e == 0 for e in drag["feedback_effects"].values()),
+                                    drag)
+                    self.assertTrue(seen, "the drag never reached the runtime's drop target")
+                    self.assertEqual({e["window"] for e in seen}, {"later" if place == "later" else "page"}, seen)
+                    self.assertTrue(all(e["allow_external_drop"] is False and e["from_inside_page"] is False
+                                        for e in seen), seen)
+                    self.assertEqual([e for e in seen if e.get("page_received_drop")], [], "the page got the drop")
+                    self.assertEqual(reports, [], "our drop target was on a window of the runtime's")
+                    if kind == "text":
+                        self.assertEqual((drag["source_deleted_text"], drag["source_text"]), (False, "dragged words"))
+        self.assertEqual(self.drags["files", "browser"][0]["window_under_cursor_process"], "another")
+        self.assertTrue(self.later_window["result"]["created"], self.later_window)
         external = [e for e in self.log if e.get("call") == "ICoreWebView2Controller4.put_AllowExternalDrop"]
         self.assertEqual([(c["value"], c["hr"]) for c in external], [(False, OK)])
         names = [e.get("call") for e in self.log]
         self.assertLess(names.index("ICoreWebView2Controller4.put_AllowExternalDrop"), names.index("ICoreWebView2.Navigate"),
                         "external drops are refused before the page loads")
 
-    def test_a_window_the_runtime_adds_later_gets_our_drop_target(self):
-        self.assertTrue(self.later_window["result"]["created"], self.later_window)
-        drag = self.later_drag["result"]
-        self.assertEqual((drag["window_under_cursor_process"], drag["effect"]), ("ours", 1), drag)
-        reports = self.reports_after_later[len(self.reports_after_browser):]
-        self.assertTrue(reports and reports[0].startswith("probe: drag and drop on `main`: enter at"), reports)
-        self.assertTrue(reports[-1].startswith("probe: drag and drop on `main`: drop at"), reports)
-        self.assertTrue(reports[-1].endswith("\\n  C:\\users\\player\\later.dat"), reports[-1])
-        stand_in = [e for e in self.log if e.get("observation") == "StandInDropTarget"]
-        self.assertEqual(stand_in, [], "the runtime's own drop target on the later window was still registered")
+    def test_files_dropped_on_our_own_window_are_taken_and_reported(self):
+        drag, seen, reports = self.drags["files", "window"]
+        self.assertEqual(drag["window_under_cursor_process"], "ours")
+        self.assertEqual(drag["hr"], "0x00040100", "DoDragDrop ends with DRAGDROP_S_DROP")
+        self.assertEqual(drag["effect"], 1, "the copy effect")
+        self.assertTrue(drag["feedback_effects"] and all(e == 1 for e in drag["feedback_effects"].values()), drag)
+        self.assertEqual(seen, [], "the drag reached the page")
+        asked = [e["format"] for e in self.log if e.get("observation") == "DragDataObject.GetData"]
+        self.assertTrue(asked)
+        for format_ in asked:
+            self.assertEqual(format_, {"cfFormat": 15, "dwAspect": 1, "lindex": -1, "tymed": 1})
+        kinds = [re.match(r"probe: drag and drop on `main`: (\w+) at (-?\d+),(-?\d+)", line).groups() for line in reports]
+        self.assertTrue(kinds, "nothing was reported")
+        self.assertEqual(kinds[0][0], "enter")
+        self.assertEqual(kinds[-1][0], "drop")
+        self.assertTrue(all(k[0] == "over" for k in kinds[1:-1]), kinds)
+        self.assertEqual({(int(k[1]), int(k[2])) for k in kinds}, {(640, 400)}, "client coordinates of the middle")
+        files = "\\n  C:\\users\\player\\window one.dat\\n  C:\\users\\player\\two.txt"
+        self.assertTrue(reports[0].endswith(files), reports[0])
+        self.assertTrue(reports[-1].endswith(files), reports[-1])
 
-    def test_a_text_drag_is_refused_and_the_text_survives(self):
-        drag = self.text_drag["result"]
-        self.assertEqual(self.reports_after_text, self.reports_after_files, "a text drag was reported")
+    def test_text_dropped_on_our_own_window_is_refused_and_survives(self):
+        drag, seen, reports = self.drags["text", "window"]
+        self.assertEqual(reports, [], "a text drag was reported")
         self.assertEqual(drag["offered"], 3, "the editor offers copy and move")
         # No effect at all, on enter, over and drop: an effect left as offered takes the text, and an
         # editor that offered the move deletes it.
@@ -405,6 +426,8 @@ class ProbeTest(wine_session.ScenarioTestCase):
         self.assertTrue(drag["feedback_effects"] and all(e == 0 for e in drag["feedback_effects"].values()), drag)
         self.assertEqual((drag["source_deleted_text"], drag["source_text"]), (False, "dragged words"))
         self.assertEqual(self.exit_code, 0, f"stderr: {self.run_.stderr_lines()}")
+        self.assertEqual([line for line in self.run_.stderr_lines() if line.startswith("probe: drop target:")], [],
+                         "our drop target was refused on a window of our own")
 
 
 if __name__ == "__main__":

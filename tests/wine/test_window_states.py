@@ -7,7 +7,9 @@
   in front, and when a second launch brings it forward;
 - visibility: the runtime is not told when our top-level window is minimised or hidden, so the page's
   document.visibilityState follows the controller's IsVisible alone: hidden while the window is
-  minimised or hidden, visible again when it is restored, maximised or shown;
+  minimised or hidden, visible again when it is restored, maximised or shown, also by the ways of
+  showing that send no WM_SHOWWINDOW; MoveFocus, which the runtime refuses while the web view is
+  hidden, is not relied on then;
 - the page's full screen: while the page holds a full-screen element the window covers its monitor
   without a frame, and afterwards it is back at its place, size, style and maximised state.
 
@@ -147,6 +149,57 @@ class WindowStatesTest(wine_session.WindowToolTestCase):
         self.assertEqual(puts, [False, True, False, True, False, True], "put_IsVisible calls")
         states = [o["visibilityState"] for o in run.observations("PageVisibility")]
         self.assertEqual(states, ["hidden", "visible", "hidden", "visible", "hidden", "visible"])
+
+    def test_the_hidden_window_shown_by_another_program_shows_the_page(self):
+        run = self.start()
+        # Ways of showing that Windows does not announce with WM_SHOWWINDOW: SetWindowPos never does,
+        # ShowWindow does not for SW_SHOWNORMAL (which the stand-in plays by keeping the message away).
+        for what, tool in (("SetWindowPos with SWP_SHOWWINDOW", ("show-by-position", wine_session.WINDOW_TITLE)),
+                           ("ShowWindow with SW_SHOWNORMAL", ("show", wine_session.WINDOW_TITLE, str(SW_SHOWNORMAL)))):
+            with self.subTest(what):
+                self.tool("show", wine_session.WINDOW_TITLE, str(SW_HIDE))
+                self.poll(run, f"visibilityState hidden before {what}", lambda: run.command("visibility"),
+                          lambda v: v["visibilityState"] == "hidden")
+                if tool[0] == "show":
+                    self.assertTrue(run.command("withhold_show_message")["withholding"])
+                self.tool(*tool)
+                self.wait_for_window(run, f"the window shown by {what}", lambda w: w["visible"])
+                self.poll(run, f"visibilityState visible after {what}", lambda: run.command("visibility"),
+                          lambda v: v["visibilityState"] == "visible")
+        self.assertEqual(len(run.observations("ShowWindowMessageWithheld")), 1, "SW_SHOWNORMAL came with WM_SHOWWINDOW")
+        puts = [c["isVisible"] for c in run.calls("ICoreWebView2Controller.put_IsVisible")]
+        self.assertEqual(puts, [False, True, False, True], "put_IsVisible calls")
+
+    def test_the_page_has_the_keyboard_after_the_window_comes_back_from_minimised(self):
+        run = self.start()
+        self.wait_for_focus(run, "surface")
+        # Activated while still minimised (Alt+Tab to it), the window is in the foreground while the page
+        # is hidden; a web view made again then (its browser process ended) starts hidden.
+        for what, command, activated, rebuilt in (("restore", SW_RESTORE, False, False),
+                                                  ("maximise", SW_MAXIMIZE, False, False),
+                                                  ("activate, then restore", SW_RESTORE, True, False),
+                                                  ("activate, a new web view, then restore", SW_RESTORE, True, True)):
+            with self.subTest(what):
+                self.tool("show", wine_session.WINDOW_TITLE, str(SW_MINIMIZE))
+                self.poll(run, "visibilityState hidden", lambda: run.command("visibility"),
+                          lambda v: v["visibilityState"] == "hidden")
+                if activated:
+                    self.tool("activate", wine_session.WINDOW_TITLE)
+                    self.assertTrue(self.window(run)["iconic"], "activating restored the window")
+                if rebuilt:
+                    web_views = len(run.calls("ICoreWebView2.Navigate")) + 1
+                    self.assertTrue(run.command("process_failed", "0")["web_view_closed"])
+                    run.wait_for("the new web view navigated",
+                                 lambda: len(run.calls("ICoreWebView2.Navigate")) >= web_views, START_TIMEOUT)
+                    self.poll(run, "the new web view hidden", lambda: run.command("visibility"),
+                              lambda v: v["visibilityState"] == "hidden")
+                self.tool("show", wine_session.WINDOW_TITLE, str(command))
+                self.poll(run, "the window in the foreground", lambda: run.command("focus"), lambda f: f["foreground"])
+                self.wait_for_focus(run, "surface")
+                self.assert_page_gets_keys(run, f"after {what}")
+        # The runtime refuses MoveFocus while the web view is hidden: the page's focus is not asked for then.
+        refused = [m for m in run.calls("ICoreWebView2Controller.MoveFocus") if m["hr"] != "0x00000000"]
+        self.assertEqual(refused, [], "MoveFocus called while the web view was hidden")
 
     # --- the page's full screen --------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 //
 //   window_tool.exe state TITLE              prints {"visible":…,"iconic":…,"zoomed":…,"foreground":…}
 //   window_tool.exe show TITLE COMMAND       ShowWindow with COMMAND (SW_HIDE 0, SW_MAXIMIZE 3, SW_MINIMIZE 6)
+//   window_tool.exe show-by-position TITLE   shows the window through SetWindowPos with SWP_SHOWWINDOW
 //   window_tool.exe activate TITLE           brings the window to the foreground as Alt+Tab to it does
 //                                            (an Alt press, then SetForegroundWindow); prints
 //                                            "foreground" or "background"
@@ -38,7 +39,7 @@ constexpr int usage_error = 120;
 constexpr int not_found = 121;
 
 int usage() {
-  std::fputs("usage: window_tool.exe state|show|activate|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts|dialog ...\n", stderr);
+  std::fputs("usage: window_tool.exe state|show|show-by-position|activate|cover|hold-lock|copydata|spawn-with-surrogate|exit|texts|dialog ...\n", stderr);
   return usage_error;
 }
 
@@ -61,6 +62,13 @@ int show(const wchar_t* title, const wchar_t* command) {
   HWND window = find_top_level(title);
   if (window == nullptr) return not_found;
   ShowWindow(window, static_cast<int>(std::wcstol(command, nullptr, 10)));
+  return 0;
+}
+
+int show_by_position(const wchar_t* title) {
+  HWND window = find_top_level(title);
+  if (window == nullptr) return not_found;
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
   return 0;
 }
 
@@ -273,6 +281,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argv[1];
   if (command == L"state" && argc == 3) return print_state(argv[2]);
   if (command == L"show" && argc == 4) return show(argv[2], argv[3]);
+  if (command == L"show-by-position" && argc == 3) return show_by_position(argv[2]);
   if (command == L"activate" && argc == 3) return activate(argv[2]);
   if (command == L"cover" && argc == 2) return cover();
   if (command == L"hold-lock" && argc == 3) return hold_lock(argv[2]);

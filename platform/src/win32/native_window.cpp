@@ -203,6 +203,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // Sent before the change: the window is about to be shown or hidden.
       page_visible(wparam != FALSE && IsIconic(window_) == FALSE);
       return DefWindowProcW(window_, message, wparam, lparam);
+    case WM_WINDOWPOSCHANGED:
+      window_position_changed(*reinterpret_cast<const WINDOWPOS*>(lparam));
+      // DefWindowProc sends WM_SIZE and WM_MOVE from it.
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_DESTROY:
       destroyed();  // may delete this
       return 0;
@@ -242,6 +246,18 @@ Status Win32Window::hide() {
 
 void Win32Window::page_visible(bool visible) {
   if (webview_) webview_->set_visible(visible);
+}
+
+// WM_SHOWWINDOW is not sent for every way of showing a window (none for SetWindowPos, none for
+// ShowWindow with SW_SHOWNORMAL); WM_WINDOWPOSCHANGED comes for each change of visibility, and for
+// minimising and restoring. Other moves leave the page as it is.
+void Win32Window::window_position_changed(const WINDOWPOS& position) {
+  if ((position.flags & SWP_SHOWWINDOW) != 0) flags_.visible = true;
+  if ((position.flags & SWP_HIDEWINDOW) != 0) flags_.visible = false;
+  const bool minimized = IsIconic(window_) != FALSE;
+  if ((position.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) == 0 && minimized == flags_.minimized) return;
+  flags_.minimized = minimized;
+  page_visible(IsWindowVisible(window_) != FALSE && !minimized);
 }
 
 // While the page holds a full-screen element the window covers the monitor it is on, without a frame

@@ -59,6 +59,7 @@ class Win32Window final : public detail::NativeWindow {
   void set_full_screen(bool full_screen);
   // The page is visible while the window is shown and not minimised.
   void page_visible(bool visible);
+  void window_position_changed(const WINDOWPOS& position);
 
   DWORD style() const;
   DWORD ex_style() const;

@@ -60,7 +60,7 @@ BrowserWindow::~BrowserWindow() {
   }
 }
 
-void BrowserWindow::start(HWND parent, BOOL allow_external_drop) {
+void BrowserWindow::start(HWND parent) {
   if (started_ || parent == nullptr) return;
   started_ = true;
   JsonObject line = observation("StandInBrowserWindow");
@@ -87,16 +87,6 @@ void BrowserWindow::start(HWND parent, BOOL allow_external_drop) {
   if (ready != nullptr) CloseHandle(ready);
   line.add_object("window", window_);
   write_line(line);
-  set_allow_external_drop(allow_external_drop);
-}
-
-void BrowserWindow::take_drops() {
-  DWORD_PTR ignored = 0;
-  if (window_ != nullptr) SendMessageTimeoutW(window_, browser_window_take_drops, 0, 0, SMTO_NORMAL, 10000, &ignored);
-}
-
-void BrowserWindow::set_allow_external_drop(BOOL allow) {
-  if (window_ != nullptr) PostMessageW(window_, browser_window_allow_external_drop, allow != FALSE ? TRUE : FALSE, 0);
 }
 
 }  // namespace fake_webview2

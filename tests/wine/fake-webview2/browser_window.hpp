@@ -1,19 +1,14 @@
 // The render window of the stand-in's browser process (browser_process.cpp), seen from the stand-in in
-// our process: started under the surface at the first navigation, as the runtime's browser process adds
-// its windows under the host, and told the controller's AllowExternalDrop.
+// our process: started under the hosting window at the first navigation, as the runtime's browser
+// process adds its render window there.
 #pragma once
 
 #include <windows.h>
 
 namespace fake_webview2 {
 
-// wParam: the new AllowExternalDrop (TRUE or FALSE).
-inline constexpr UINT browser_window_allow_external_drop = WM_APP + 0x57;
-// Registers the window's own drop target (sent, so that it is in place when the call returns).
-inline constexpr UINT browser_window_take_drops = WM_APP + 0x58;
-
 // Where the window lies in its parent's client area: the top left quarter, so that the middle of the
-// page stays the surface's (a drag there still reaches the drop target our side puts on the surface).
+// page stays the hosting window's (a drag or a click can reach either).
 inline RECT browser_window_place(const RECT& parent_client) {
   const LONG width = parent_client.right - parent_client.left;
   const LONG height = parent_client.bottom - parent_client.top;
@@ -30,14 +25,8 @@ class BrowserWindow {
   // Starts the browser process with its window under `parent` and waits until the window exists,
   // handling the messages sent to this thread meanwhile (the new child's notifications). Logged as
   // {"observation":"StandInBrowserWindow","event":"started",...}. Once only.
-  void start(HWND parent, BOOL allow_external_drop);
+  void start(HWND parent);
   HWND window() const { return window_; }
-  void set_allow_external_drop(BOOL allow);
-  // The runtime's drop handling on its window, in place before anyone can drag onto the page. Not at
-  // creation: Wine's RevokeDragDrop on another process's registered window releases that process's
-  // pointer in the caller and crashes it, where Windows refuses; a window without one is refused alike
-  // (RegisterDragDrop: DRAGDROP_E_INVALIDHWND) without that hazard.
-  void take_drops();
 
  private:
   HANDLE process_ = nullptr;

@@ -93,6 +93,9 @@ class Controller final : public ComObject<ICoreWebView2Controller4> {
     CallRecord record("ICoreWebView2Controller.MoveFocus");
     record.arg("reason", static_cast<int>(reason));
     if (closed_) return record.finish(closed_error);
+    // The runtime refuses to move the focus into a web view that is not visible (WebView2Feedback
+    // #2388: while the host is minimised).
+    if (visible_ == FALSE) return record.finish(E_INVALIDARG);
     if (surface_->window() != nullptr) SetFocus(surface_->window());
     return record.finish(S_OK);
   }
@@ -244,7 +247,7 @@ class Controller final : public ComObject<ICoreWebView2Controller4> {
     return record.finish(S_OK);
   }
   // ICoreWebView2Controller4: whether things dragged from outside may be dropped into the page; the
-  // browser process's window honours it.
+  // runtime's drop targets on its windows honour it.
   HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
     CallRecord record("ICoreWebView2Controller4.get_AllowExternalDrop");
     if (closed_) return record.finish(closed_error);

@@ -74,6 +74,10 @@ JsonObject header_list(const Headers& headers) {
   return list;
 }
 
+// drag ... window: over the middle of our top-level window's client area, where the page is while
+// there is one. Also once the web view is gone (after a page's close request the window stays).
+void drag_over_window(const Command& command, HWND top_level);
+
 }  // namespace
 
 JsonObject answer_line(std::string_view event, const Command& command) {
@@ -106,6 +110,7 @@ PageCommands::PageCommands(ICoreWebView2& sender, EventRegistry& events, std::we
   current = this;
   open_control_channel([](const Command& command) {
     if (current != nullptr) return current->handle(command);
+    if (command.name == "drag" && argument(command, 2) == "window") return drag_over_window(command, last_top_level);
     JsonObject line = answer_line(command.name == "host" ? "host" : "no web view", command);
     if (command.name == "host") {
       line.add("host_alive", last_host != nullptr && IsWindow(last_host) != FALSE)
@@ -139,11 +144,12 @@ void PageCommands::handle(const Command& command) {
       {"finish_downloads", &PageCommands::finish_downloads},
       {"resource", &PageCommands::resource},     {"message", &PageCommands::message},
       {"scripts", &PageCommands::scripts},       {"theme", &PageCommands::theme},
-      {"drag", &PageCommands::drag},             {"host", &PageCommands::host},
+      {"drag", &PageCommands::drag},             {"page_drag", &PageCommands::page_drag},
+      {"host", &PageCommands::host},
       {"later_window", &PageCommands::later_window},
       {"focus", &PageCommands::focus},           {"key", &PageCommands::key},
       {"visibility", &PageCommands::visibility}, {"full_screen", &PageCommands::full_screen},
-      {"window", &PageCommands::window},
+      {"window", &PageCommands::window},        {"withhold_show_message", &PageCommands::withhold_show_message},
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
       {"process_failed", &PageCommands::process_failed},
@@ -298,10 +304,12 @@ void PageCommands::raise_resource(const Command& command, std::wstring uri, std:
   if (!args->deferred) report(false);
 }
 
-// message <source address> <text>: the page posted a text through its message channel.
+// message <source address> <text>: the top-level document, at that address, posted a text through
+// its message channel (get_Source answers that address from now on).
 void PageCommands::message(const Command& command) {
+  set_document_address(to_wide(argument(command, 0)));
   const auto args = ComPtr<WebMessageReceivedArgs>::adopt(
-      new WebMessageReceivedArgs(to_wide(argument(command, 0)), to_wide(argument(command, 1))));
+      new WebMessageReceivedArgs(document_address_, to_wide(argument(command, 1))));
   const int handlers = raise<ICoreWebView2WebMessageReceivedEventHandler>(
       events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
   JsonObject line = answer_line("WebMessageReceived", command);
@@ -347,21 +355,28 @@ void PageCommands::frame(const Command& command) {
   finish(line);
 }
 
-// frame_message <frame id> <text>: the frame posted a text through its message channel; the frame's
-// WebMessageReceived is raised, with the frame's address as the source.
+// frame_message <frame id> <text> [both]: the frame posted a text through its message channel; the
+// frame's WebMessageReceived is raised, with the frame's address as the source. With `both`, the web
+// view's own WebMessageReceived is raised for it first, with the same source: whether the runtime does
+// is not documented, and a host has to cope with either.
 void PageCommands::frame_message(const Command& command) {
   JsonObject line = answer_line("FrameWebMessageReceived", command);
   FrameObject* frame = find_frame(argument(command, 0));
   int handlers = 0;
+  int web_view_handlers = 0;
   if (frame != nullptr && !frame->destroyed()) {
     const auto args = ComPtr<WebMessageReceivedArgs>::adopt(new WebMessageReceivedArgs(frame->source(), to_wide(argument(command, 1))));
+    if (argument(command, 2) == "both") {
+      web_view_handlers = raise<ICoreWebView2WebMessageReceivedEventHandler>(
+          events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
+    }
     for (const auto& handler : frame->events().handlers("WebMessageReceived")) {
       CallRecord callback = CallRecord::callback("ICoreWebView2FrameWebMessageReceivedEventHandler.Invoke");
       callback.finish(reinterpret_cast<ICoreWebView2FrameWebMessageReceivedEventHandler*>(handler.get())->Invoke(frame, args.get()));
       ++handlers;
     }
   }
-  line.add_bool("frame", frame != nullptr ? TRUE : FALSE).add("handlers", handlers);
+  line.add_bool("frame", frame != nullptr ? TRUE : FALSE).add("handlers", handlers).add("web_view_handlers", web_view_handlers);
   finish(line);
 }
 
@@ -440,10 +455,33 @@ void PageCommands::theme(const Command& command) {
   finish(line);
 }
 
+namespace {
+
+void drag_over_window(const Command& command, HWND top_level) {
+  JsonObject line = answer_line("drag", command);
+  RECT client{};
+  const bool alive = top_level != nullptr && IsWindow(top_level) && GetClientRect(top_level, &client);
+  POINT middle{client.right / 2, client.bottom / 2};
+  if (alive) ClientToScreen(top_level, &middle);
+  line.add("result", alive ? drag_from_another_program(argument(command, 0) == "files", to_wide(argument(command, 1)), middle)
+                           : JsonObject());
+  finish(line);
+}
+
+Surface::DragPlace drag_place(const std::string& place) {
+  return place == "browser" ? Surface::DragPlace::browser
+         : place == "later" ? Surface::DragPlace::later
+                            : Surface::DragPlace::page;
+}
+
+}  // namespace
+
 // drag files <paths joined by LF> [place] | drag text <text> [place]: a drag from another program over
-// the middle of the page ("page", the default), of the browser process's window ("browser") or of the
-// window added later ("later"), dropped there, through OLE's own drag loop.
+// the middle of the page ("page", the default), of the browser process's window ("browser"), of the
+// window added later ("later"), or of our top-level window's client area ("window": the page, while
+// there is one), dropped there, through OLE's own drag loop.
 void PageCommands::drag(const Command& command) {
+  if (argument(command, 2) == "window") return drag_over_window(command, top_level_);
   JsonObject line = answer_line("drag", command);
   const auto surface = surface_.lock();
   if (!surface) {
@@ -451,11 +489,22 @@ void PageCommands::drag(const Command& command) {
     finish(line);
     return;
   }
-  const std::string& place = argument(command, 2);
-  const Surface::DragPlace where = place == "browser" ? Surface::DragPlace::browser
-                                   : place == "later" ? Surface::DragPlace::later
-                                                      : Surface::DragPlace::page;
-  line.add("result", surface->drag(argument(command, 0) == "files", to_wide(argument(command, 1)), where));
+  line.add("result", surface->drag(argument(command, 0) == "files", to_wide(argument(command, 1)),
+                                   drag_place(argument(command, 2))));
+  finish(line);
+}
+
+// page_drag <text> [place]: the page drags one of its elements (carrying the text) to another point of
+// the page ("page", the default) or to the window at `place`, and drops it there.
+void PageCommands::page_drag(const Command& command) {
+  JsonObject line = answer_line("page_drag", command);
+  const auto surface = surface_.lock();
+  if (!surface) {
+    line.add("surface", false);
+    finish(line);
+    return;
+  }
+  line.add("result", surface->page_drag(to_wide(argument(command, 0)), drag_place(argument(command, 1))));
   finish(line);
 }
 

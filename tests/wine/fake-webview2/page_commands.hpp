@@ -56,6 +56,10 @@ class PageCommands {
   void handle(const Command& command);
   // Closes the web view and its controller for good when the browser process ends.
   void on_browser_process_exit(std::function<void()> close) { browser_process_exit_ = std::move(close); }
+  // The top-level document's address (get_Source): the last navigation's, or the address of the
+  // top-level document that last posted a message.
+  const std::wstring& document_address() const { return document_address_; }
+  void set_document_address(std::wstring address) { document_address_ = std::move(address); }
   // What get_ContainsFullScreenElement answers.
   bool contains_full_screen_element() const { return contains_full_screen_; }
 
@@ -80,6 +84,7 @@ class PageCommands {
   void scripts(const Command& command);
   void theme(const Command& command);
   void drag(const Command& command);
+  void page_drag(const Command& command);
   void later_window(const Command& command);
   void frame(const Command& command);
   void frame_message(const Command& command);
@@ -95,6 +100,7 @@ class PageCommands {
   void visibility(const Command& command);
   void full_screen(const Command& command);
   void window(const Command& command);
+  void withhold_show_message(const Command& command);
   // process_failure.cpp
   void process_failed(const Command& command);
   JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;
@@ -109,6 +115,7 @@ class PageCommands {
   std::vector<std::wstring> executed_;
   std::vector<PendingDownload> pending_downloads_;
   bool contains_full_screen_ = false;
+  std::wstring document_address_ = L"about:blank";
   std::vector<ComPtr<FrameObject>> frames_;  // every frame made, in order (ids from 1)
   std::function<void()> browser_process_exit_;
 };

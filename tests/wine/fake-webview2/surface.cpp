@@ -8,7 +8,8 @@
 namespace fake_webview2 {
 namespace {
 
-constexpr wchar_t window_class[] = L"TalvenorFakeWebView2Surface";
+// The class the runtime's hosting window has (WebView2Feedback #5540, #278).
+constexpr wchar_t window_class[] = L"Chrome_WidgetWin_0";
 constexpr wchar_t caption[] = L"Talvenor test stand-in for the WebView2 runtime: no page is rendered.\r\nAddress: ";
 
 std::vector<unsigned> key_downs;
@@ -61,7 +62,7 @@ bool register_class() {
 
 }  // namespace
 
-void register_own_drop_target(HWND window, IUnknown*& target);
+void register_own_drop_target(HWND window, const char* name, const BOOL* allow_external_drop, IUnknown*& target);
 void revoke_own_drop_target(HWND window, IUnknown*& target);
 
 Surface::Surface(HWND parent) {
@@ -70,7 +71,7 @@ Surface::Surface(HWND parent) {
   // Visible and empty until the first bounds arrive, as the runtime's own child window starts.
   window_ = CreateWindowExW(0, window_class, caption, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
                             nullptr, this_module(), nullptr);
-  if (window_ != nullptr) register_own_drop_target(window_, own_target_);
+  if (window_ != nullptr) register_own_drop_target(window_, "page", &allow_external_drop_, own_target_);
 }
 
 Surface::~Surface() {
@@ -85,12 +86,7 @@ Surface::~Surface() {
 }
 
 void Surface::navigated() {
-  if (window_ != nullptr) browser_.start(window_, allow_external_drop_);
-}
-
-void Surface::set_allow_external_drop(BOOL allow) {
-  allow_external_drop_ = allow;
-  browser_.set_allow_external_drop(allow);
+  if (window_ != nullptr) browser_.start(window_);
 }
 
 JsonObject Surface::add_later_window() {
@@ -109,7 +105,7 @@ JsonObject Surface::add_later_window() {
   later_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, window_class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, left, top,
                            width - left, height - top, window_, nullptr, this_module(), nullptr);
   made.add_bool("created", later_ != nullptr ? TRUE : FALSE);
-  if (later_ != nullptr) register_own_drop_target(later_, later_target_);
+  if (later_ != nullptr) register_own_drop_target(later_, "later", &allow_external_drop_, later_target_);
   return made;
 }
 

@@ -1,5 +1,5 @@
-// The surface's OLE side: its own drop target, and a drag from "another program" run through
-// DoDragDrop with a data object that logs what is asked of it.
+// The hosting window's OLE side: the runtime's drop target, a drag from "another program" and a drag
+// the page starts itself, both run through DoDragDrop with a data object that logs what is asked of it.
 #include <ole2.h>
 #include <shlobj.h>
 
@@ -21,22 +21,45 @@ JsonObject describe_format(const FORMATETC* format) {
   return fields;
 }
 
+// Whether the drag in progress is one the page started (page_drag): the runtime knows the drags of
+// its own page, and those stay the page's whatever AllowExternalDrop says.
+bool page_drag_in_progress = false;
+
+// The runtime's drop target on its windows: the page gets what is dropped (and its drop zones answer
+// the effect) when the drag started inside the page, or when drops from outside are allowed; otherwise
+// no effect. The page's drop zone takes a move where one is offered (an item moved within the page),
+// a copy from outside.
 class StandInDropTarget final : public ComObject<IDropTarget> {
  public:
-  StandInDropTarget() : ComObject("StandInDropTarget", {IID_IUnknown, IID_IDropTarget}) {}
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return seen("DragEnter", effect); }
+  StandInDropTarget(const char* window, const BOOL* allow_external_drop)
+      : ComObject("StandInDropTarget", {IID_IUnknown, IID_IDropTarget}), window_(window), allow_(allow_external_drop) {}
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    from_page_ = page_drag_in_progress;
+    return seen("DragEnter", effect);
+  }
   HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return seen("DragOver", effect); }
   HRESULT STDMETHODCALLTYPE DragLeave() override { return seen("DragLeave", nullptr); }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override { return seen("Drop", effect); }
 
  private:
   HRESULT seen(std::string_view call, DWORD* effect) {
+    const bool page_takes = from_page_ || *allow_ != FALSE;
     JsonObject line = observation("StandInDropTarget");
-    line.add("call", call);
+    line.add("call", call).add("window", window_).add_bool("from_inside_page", from_page_ ? TRUE : FALSE)
+        .add_bool("allow_external_drop", *allow_);
+    if (effect != nullptr) {
+      const DWORD wanted = from_page_ && (*effect & DROPEFFECT_MOVE) != 0 ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+      *effect = page_takes ? (*effect & wanted) : DROPEFFECT_NONE;
+      line.add("effect", static_cast<long>(*effect));
+    }
+    if (call == "Drop") line.add("page_received_drop", page_takes && effect != nullptr && *effect != DROPEFFECT_NONE);
     write_line(line);
-    if (effect != nullptr) *effect = DROPEFFECT_NONE;
     return S_OK;
   }
+
+  const char* window_;
+  const BOOL* allow_;
+  bool from_page_ = false;
 };
 
 // The dragged data: a file list (CF_HDROP in global memory, a fresh copy for every GetData, freed by
@@ -110,13 +133,20 @@ class DataObject final : public ComObject<IDataObject> {
   std::wstring payload_;
 };
 
-// Holds the button for a few rounds of the drag loop, then lets go.
+// Holds the button for a few rounds of the drag loop, then lets go; a drag with a second point moves
+// the cursor there half way through, as a hand does.
 class DropSource final : public ComObject<IDropSource> {
  public:
   DropSource() : ComObject("DragDropSource", {IID_IUnknown, IID_IDropSource}) {}
+  explicit DropSource(POINT to) : DropSource() {
+    to_ = to;
+    moves_ = true;
+  }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override {
     if (escape) return DRAGDROP_S_CANCEL;
-    return ++rounds_ < 4 ? S_OK : DRAGDROP_S_DROP;
+    ++rounds_;
+    if (moves_ && rounds_ == 3) SetCursorPos(to_.x, to_.y);
+    return rounds_ < (moves_ ? 8 : 4) ? S_OK : DRAGDROP_S_DROP;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
     effects_.push_back(effect);
@@ -126,16 +156,30 @@ class DropSource final : public ComObject<IDropSource> {
 
  private:
   int rounds_ = 0;
+  bool moves_ = false;
+  POINT to_{};
   std::vector<DWORD> effects_;
 };
 
+POINT middle_of(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+const char* process_at(POINT point) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(WindowFromPoint(point), &owner);
+  return owner == GetCurrentProcessId() ? "ours" : "another";
+}
+
 }  // namespace
 
-void register_own_drop_target(HWND window, IUnknown*& target) {
-  auto* own = new StandInDropTarget();
+void register_own_drop_target(HWND window, const char* name, const BOOL* allow_external_drop, IUnknown*& target) {
+  auto* own = new StandInDropTarget(name, allow_external_drop);
   const HRESULT result = RegisterDragDrop(window, own);
   JsonObject line = observation("StandInDropTargetRegistered");
-  line.add_hresult("hr", result);
+  line.add("window", name).add_hresult("hr", result);
   write_line(line);
   if (FAILED(result)) {
     own->Release();
@@ -151,31 +195,23 @@ void revoke_own_drop_target(HWND window, IUnknown*& target) {
   target = nullptr;
 }
 
-JsonObject Surface::drag(bool files, const std::wstring& payload, DragPlace place) {
+namespace {
+
+JsonObject run_drag(bool files, const std::wstring& payload, POINT from, const POINT* to, bool from_page) {
   JsonObject result;
-  browser_.take_drops();
-  const HWND over = place == DragPlace::browser ? browser_.window() : place == DragPlace::later ? later_ : window_;
-  if (over == nullptr) {
-    result.add_bool("window", FALSE);
-    return result;
-  }
-  RECT rect{};
-  GetWindowRect(over, &rect);
-  const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  SetCursorPos(middle.x, middle.y);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(WindowFromPoint(middle), &owner);
-  result.add("window_under_cursor_process", owner == GetCurrentProcessId() ? "ours" : "another");
+  SetCursorPos(from.x, from.y);
+  result.add("window_under_cursor_process", process_at(to != nullptr ? *to : from));
   auto* data = new DataObject(files, payload);
-  auto* source = new DropSource();
-  // Offered: copy and move, as a file manager does for files and a text editor for a selected text.
+  auto* source = to != nullptr ? new DropSource(*to) : new DropSource();
+  // Offered: copy and move, as a file manager does for files, a text editor for a selected text and
+  // the page for an element it drags.
   const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT outcome = DoDragDrop(data, source, offered, &effect);
   result.add_hresult("hr", outcome).add("offered", static_cast<long>(offered)).add("effect", static_cast<long>(effect));
   // A text editor that sees its text dropped with the move effect deletes it from its document: the
   // drop target took it. What the "editor" holds afterwards tells whether the text was lost.
-  if (!files) {
+  if (!files && !from_page) {
     const bool moved = outcome == DRAGDROP_S_DROP && (effect & DROPEFFECT_MOVE) != 0;
     result.add("source_deleted_text", moved).add("source_text", moved ? L"" : payload.c_str());
   }
@@ -186,5 +222,53 @@ JsonObject Surface::drag(bool files, const std::wstring& payload, DragPlace plac
   source->Release();
   return result;
 }
+
+}  // namespace
+
+HWND Surface::window_at(DragPlace place) const {
+  switch (place) {
+    case DragPlace::browser:
+      return browser_.window();
+    case DragPlace::later:
+      return later_;
+    case DragPlace::page:
+      break;
+  }
+  return window_;
+}
+
+JsonObject Surface::drag(bool files, const std::wstring& payload, DragPlace place) {
+  const HWND over = window_at(place);
+  if (over == nullptr) {
+    JsonObject result;
+    result.add_bool("window", FALSE);
+    return result;
+  }
+  return drag_from_another_program(files, payload, middle_of(over));
+}
+
+JsonObject drag_from_another_program(bool files, const std::wstring& payload, POINT point) {
+  return run_drag(files, payload, point, nullptr, false);
+}
+
+JsonObject Surface::page_drag(const std::wstring& text, DragPlace place) {
+  const HWND over = window_at(place);
+  if (window_ == nullptr || over == nullptr) {
+    JsonObject result;
+    result.add_bool("window", FALSE);
+    return result;
+  }
+  RECT page{};
+  GetWindowRect(window_, &page);
+  // An element left of the middle, clear of the browser process's window and the later one.
+  const POINT from{page.left + (page.right - page.left) / 4, (page.top + page.bottom) / 2};
+  POINT to = middle_of(over);
+  if (place == DragPlace::page) to.x = page.left + (page.right - page.left) * 3 / 4;
+  page_drag_in_progress = true;
+  JsonObject result = run_drag(false, text, from, &to, true);
+  page_drag_in_progress = false;
+  return result;
+}
+
 
 }  // namespace fake_webview2

@@ -54,7 +54,7 @@ class WebView final : public ComObject<WebViewObject> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
     CallRecord record("ICoreWebView2.get_Source");
     if (closed_) return record.finish(closed_error);
-    return record.finish(copy_to_caller(source_, uri));
+    return record.finish(copy_to_caller(page_.document_address(), uri));
   }
   // Records the address and shows it; the stand-in loads nothing and raises no navigation events.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
@@ -62,9 +62,9 @@ class WebView final : public ComObject<WebViewObject> {
     record.arg("uri", uri);
     if (closed_) return record.finish(closed_error);
     if (uri == nullptr || *uri == L'\0') return record.finish(E_INVALIDARG);
-    source_ = uri;
+    page_.set_document_address(uri);
     if (const auto surface = surface_.lock()) {
-      surface->show_address(source_);
+      surface->show_address(uri);
       surface->navigated();
     }
     return record.finish(S_OK);
@@ -604,7 +604,6 @@ class WebView final : public ComObject<WebViewObject> {
   std::weak_ptr<Surface> surface_;  // the controller's; gone once it is closed
   EventRegistry events_;
   PageCommands page_;
-  std::wstring source_ = L"about:blank";
   bool closed_ = false;
 };
 

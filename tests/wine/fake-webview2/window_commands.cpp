@@ -1,6 +1,6 @@
 // The test's commands about our window and the page's place in it: where the keyboard focus is and
-// where a key press goes, the page's visibility, the page's full-screen element, and what our
-// top-level window looks like from inside the process.
+// where a key press goes, the page's visibility, the page's full-screen element, what our top-level
+// window looks like from inside the process, and a show of it that Windows does not announce.
 #include <windows.h>
 
 #include "page_commands.hpp"
@@ -13,6 +13,22 @@ using namespace webview2;
 
 std::uint64_t style_of(HWND window, int index) {
   return static_cast<std::uint64_t>(GetWindowLongPtrW(window, index) & 0xFFFFFFFF);
+}
+
+// Our top-level window's own procedure while the next WM_SHOWWINDOW that shows it is kept from it.
+WNDPROC procedure_before_withholding = nullptr;
+HWND withholding_from = nullptr;
+
+LRESULT CALLBACK withholding_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const WNDPROC original = procedure_before_withholding;
+  if (message == WM_SHOWWINDOW && wparam != FALSE && lparam == 0) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    procedure_before_withholding = nullptr;
+    withholding_from = nullptr;
+    write_line(observation("ShowWindowMessageWithheld"));
+    return 0;
+  }
+  return CallWindowProcW(original, window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -139,6 +155,22 @@ void PageCommands::window(const Command& command) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&page), 2);
     line.add("page_rect_in_client", page);
   }
+  finish(line);
+}
+
+// withhold_show_message: the next time our top-level window is shown by ShowWindow, it gets no
+// WM_SHOWWINDOW, as Windows sends none "when the SW_SHOWNORMAL flag is specified in the call to the
+// ShowWindow function" (and for a window created maximised or minimised). Wine sends one; the stand-in
+// keeps it from our window procedure once (logged as ShowWindowMessageWithheld).
+void PageCommands::withhold_show_message(const Command& command) {
+  JsonObject line = answer_line("withhold_show_message", command);
+  const bool can = top_level_ != nullptr && IsWindow(top_level_) && withholding_from == nullptr;
+  if (can) {
+    withholding_from = top_level_;
+    procedure_before_withholding = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(top_level_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&withholding_procedure)));
+  }
+  line.add("withholding", can);
   finish(line);
 }
 

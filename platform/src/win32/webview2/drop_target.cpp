@@ -120,18 +120,6 @@ class DropTarget final : public ComObject<DropTargetInterface> {
   bool file_drag_ = false;
 };
 
-BOOL CALLBACK collect_child(HWND window, LPARAM children) {
-  reinterpret_cast<std::vector<HWND>*>(children)->push_back(window);
-  return TRUE;
-}
-
-// The drop targets that follow new windows; the WinEvent callback has no context of its own. Touched on
-// the main thread only, where the hooks are set and called.
-std::vector<DropTargets*>& following() {
-  static std::vector<DropTargets*> targets;
-  return targets;
-}
-
 std::string window_text(HWND window) {
   char text[32];
   std::snprintf(text, sizeof text, "%p", static_cast<void*>(window));
@@ -140,53 +128,19 @@ std::string window_text(HWND window) {
 
 }  // namespace
 
-// New windows are followed through EVENT_OBJECT_CREATE of this process's windows: it comes for every
-// window, also for one made with WS_EX_NOPARENTNOTIFY (which sends its parent no WM_PARENTNOTIFY), and
-// whatever the runtime was doing when it made it, with no navigation event to wait for. The windows of
-// the runtime's browser process are not followed: they could not take our target anyway.
 DropTargets::DropTargets(HWND client, DropReport report)
-    : client_(client), target_(ComPtr<IDropTarget>::adopt(new DropTarget(client, std::move(report)))) {
-  hook_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, &DropTargets::window_created,
-                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
-  if (hook_ == nullptr) {
-    log::warning("drop target: windows added to the web view later keep their own drop target (SetWinEventHook: " +
-                 error_description(GetLastError()) + ")");
-  }
-  following().push_back(this);
-}
+    : client_(client), target_(ComPtr<IDropTarget>::adopt(new DropTarget(client, std::move(report)))) {}
 
 DropTargets::~DropTargets() { revoke(); }
 
-void CALLBACK DropTargets::window_created(HWINEVENTHOOK hook, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
-  if (object != OBJID_WINDOW || child != CHILDID_SELF || window == nullptr) return;
-  for (DropTargets* targets : following()) {
-    if (targets->hook_ == hook && IsChild(targets->client_, window)) targets->replace_on(window);
-  }
-}
-
-void DropTargets::replace_on_children() {
-  std::vector<HWND> children;
-  EnumChildWindows(client_, collect_child, reinterpret_cast<LPARAM>(&children));
-  for (HWND child : children) replace_on(child);
-}
-
-// Each step on its own: whose window it is, the revocation, the registration.
-void DropTargets::replace_on(HWND window) {
+void DropTargets::register_on(HWND window) {
   if (!IsWindow(window) || std::find(registered_.begin(), registered_.end(), window) != registered_.end()) return;
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != GetCurrentProcessId()) {
-    log::debug("drop target: window " + window_text(window) + " belongs to process " + std::to_string(owner) +
-               " and keeps its own");
+  const HRESULT result = RegisterDragDrop(window, target_.get());
+  if (result == DRAGDROP_E_ALREADYREGISTERED) {
+    log::debug("drop target: window " + window_text(window) + " keeps the drop target registered there");
     return;
   }
-  // The web view's own target, when it has one.
-  if (HRESULT revoked = RevokeDragDrop(window); FAILED(revoked) && revoked != DRAGDROP_E_NOTREGISTERED) {
-    log::debug("drop target: window " + window_text(window) + " refused the revocation: " +
-               error_description(static_cast<DWORD>(revoked)));
-    return;
-  }
-  if (HRESULT result = RegisterDragDrop(window, target_.get()); FAILED(result)) {
+  if (FAILED(result)) {
     log::debug("drop target: window " + window_text(window) + " refused ours: " +
                error_description(static_cast<DWORD>(result)));
     return;
@@ -195,12 +149,8 @@ void DropTargets::replace_on(HWND window) {
 }
 
 void DropTargets::revoke() {
-  if (hook_ != nullptr) UnhookWinEvent(hook_);
-  hook_ = nullptr;
-  std::vector<DropTargets*>& list = following();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  for (HWND child : registered_) {
-    if (IsWindow(child)) (void)RevokeDragDrop(child);
+  for (HWND window : registered_) {
+    if (IsWindow(window)) (void)RevokeDragDrop(window);
   }
   registered_.clear();
 }

@@ -1,8 +1,10 @@
 #include "frames.hpp"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "../error_text.hpp"
+#include "../unique_handle.hpp"
 #include "event_handler.hpp"
 #include "platform/log.hpp"
 
@@ -28,19 +30,18 @@ FrameBridges::~FrameBridges() {
   }
 }
 
-void FrameBridges::forget_destroyed() {
-  for (const auto& followed : frames_) {
-    if (!followed->destroyed) continue;
-    for (const auto& remove : followed->unregister) remove();
-    followed->unregister.clear();
-  }
-  frames_.erase(std::remove_if(frames_.begin(), frames_.end(), [](const auto& followed) { return followed->destroyed; }),
-                frames_.end());
+// Called from the frame's Destroyed handler: the runtime holds that handler while it runs, so removing
+// it (and dropping our record of the frame) inside the call is safe.
+void FrameBridges::forget(const Followed* followed) {
+  const auto found = std::find_if(frames_.begin(), frames_.end(), [followed](const auto& f) { return f.get() == followed; });
+  if (found == frames_.end()) return;
+  const std::unique_ptr<Followed> gone = std::move(*found);
+  frames_.erase(found);
+  for (const auto& remove : gone->unregister) remove();
 }
 
 void FrameBridges::follow(ICoreWebView2Frame* frame) {
   if (frame == nullptr) return;
-  forget_destroyed();
   auto followed = std::make_unique<Followed>();
   followed->frame = ComPtr<ICoreWebView2Frame>::share(frame);
   Followed* self = followed.get();
@@ -70,12 +71,23 @@ void FrameBridges::follow(ICoreWebView2Frame* frame) {
   }
   using Destroyed = EventHandler<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame, ::IUnknown>;
   add_to(followed->unregister, followed->frame, &ICoreWebView2Frame::add_Destroyed, &ICoreWebView2Frame::remove_Destroyed,
-         Destroyed::create([self](ICoreWebView2Frame*, ::IUnknown*) {
-           self->destroyed = true;
+         Destroyed::create([this, self](ICoreWebView2Frame*, ::IUnknown*) {
+           forget(self);
            return S_OK;
          }),
          "its end is");
   frames_.push_back(std::move(followed));
+}
+
+bool sent_by_top_level_document(ICoreWebView2& webview, ICoreWebView2WebMessageReceivedEventArgs& args) {
+  wchar_t* raw_sender = nullptr;
+  const HRESULT sent = args.get_Source(&raw_sender);
+  const CoTaskString sender(raw_sender);
+  wchar_t* raw_shown = nullptr;
+  const HRESULT showing = webview.get_Source(&raw_shown);
+  const CoTaskString shown(raw_shown);
+  if (FAILED(sent) || FAILED(showing) || !sender || !shown) return false;
+  return std::wcscmp(sender.get(), shown.get()) == 0;
 }
 
 }  // namespace platform::win32

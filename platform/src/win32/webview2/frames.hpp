@@ -1,9 +1,9 @@
 // The iframes of a web view, followed for the page-to-shell bridge: WebView2 raises a frame's
-// postMessage on the frame's own WebMessageReceived (ICoreWebView2Frame2), not on the web view's, and a
-// reply made with the web view's ExecuteScript would run in the top-level document. Each frame the
-// runtime announces (ICoreWebView2_4.FrameCreated, and for the frames inside a frame its
-// ICoreWebView2Frame7.FrameCreated, without which nested frames are not announced at all) gets a
-// message handler whose replies run in that frame.
+// postMessage on the frame's own WebMessageReceived (ICoreWebView2Frame2), and a reply made with the
+// web view's ExecuteScript would run in the top-level document. Each frame the runtime announces
+// (ICoreWebView2_4.FrameCreated, and for the frames inside a frame its ICoreWebView2Frame7.FrameCreated,
+// without which nested frames are not announced at all) gets a message handler whose replies run in
+// that frame, until the frame is destroyed.
 #pragma once
 
 #include <functional>
@@ -35,13 +35,18 @@ class FrameBridges {
   struct Followed {
     ComPtr<webview2::ICoreWebView2Frame> frame;
     std::vector<std::function<void()>> unregister;
-    bool destroyed = false;
   };
-  // Frames reported destroyed let go of their handlers here, outside the runtime's own call.
-  void forget_destroyed();
+  // The frame is gone: its handlers go at once, so nothing of ours answers for it any more.
+  void forget(const Followed* followed);
 
   FrameMessageSink sink_;
   std::vector<std::unique_ptr<Followed>> frames_;
 };
+
+// Whether a message raised on the web view's own WebMessageReceived comes from the document the web
+// view shows now (the sender's address, Source, is the web view's). That event is documented for the
+// top-level document; should the runtime raise it for a frame's message too, the frame's own handler
+// above judges it, and a message of a document navigated away from would be answered in the next one.
+bool sent_by_top_level_document(webview2::ICoreWebView2& webview, webview2::ICoreWebView2WebMessageReceivedEventArgs& args);
 
 }  // namespace platform::win32

@@ -1,7 +1,8 @@
 // The creation sequence: the runtime check, the COM apartment, the host child, the environment with our
 // options, the controller (with options where ICoreWebView2Environment10 exists), the settings in a
 // fixed order, the colour scheme; then the page behaviour in its order: the event handlers with the
-// local schemes' resource filters, the two initialisation scripts, navigation, the drop target.
+// local schemes' resource filters, the two initialisation scripts, navigation, our drop target around
+// the web view.
 #include "webview.hpp"
 
 #include "../app_theme.hpp"
@@ -125,7 +126,7 @@ Status WebView::build() {
   if (Status status = add_initialisation_scripts(); !status) return status;
   const std::wstring wide_address = to_wide(options_.address);
   if (HRESULT result = webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
-  replace_drop_target();
+  add_drop_target();
   return {};
 }
 
@@ -328,9 +329,9 @@ Status WebView::add_event_handlers() {
       unregister_, webview_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
       WebMessageReceived::create([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
         const ComPtr<ICoreWebView2> webview = webview_;
-        if (args != nullptr) {
-          bridge_message(*args, [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
-        }
+        // Each request is judged once, by the handler of the document that sent it.
+        if (args == nullptr || !webview || !sent_by_top_level_document(*webview.get(), *args)) return S_OK;
+        bridge_message(*args, [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
         return S_OK;
       }));
   if (!status) return status;
@@ -465,17 +466,26 @@ Status WebView::add_initialisation_scripts() {
   return {};
 }
 
-// Not fatal: a window that cannot take our target keeps its own (see refuse_external_drops()).
-void WebView::replace_drop_target() {
-  drop_targets_ = std::make_unique<DropTargets>(host_.get(), [this](const detail::DragDropEvent& event) {
-    options_.events->drag_drop(options_.label, event);
-  });
-  drop_targets_->replace_on_children();
+// Our own windows around the web view, the host child and the top-level window, get our drop target,
+// so that what is dropped where the page does not cover them (the window's frame, the empty window
+// after a page's close request) is taken or refused as the shell does. The runtime's windows inside
+// the host keep theirs: it is what lets a drag that starts inside the page end there, as in a browser
+// tab (in the host's process too: the runtime's client library makes the hosting window there). Files
+// and text from outside are kept from the page by refuse_external_drops().
+void WebView::add_drop_target() {
+  const auto report = [this](const detail::DragDropEvent& event) { options_.events->drag_drop(options_.label, event); };
+  drop_targets_ = std::make_unique<DropTargets>(host_.get(), report);
+  drop_targets_->register_on(host_.get());
+  if (window_drop_target_) return;
+  // The host lies at the top-level window's client origin: the reports' coordinates are the same.
+  const HWND top_level = GetAncestor(host_.get(), GA_ROOT);
+  window_drop_target_ = std::make_unique<DropTargets>(top_level, report);
+  window_drop_target_->register_on(top_level);
 }
 
-// The runtime's own windows belong to its browser process, where our drop target cannot be registered;
-// files dropped there would reach the page. Where the runtime offers the setting, it refuses every drop
-// from outside the web view itself. Not fatal either: an older runtime has no such setting.
+// Where the runtime offers the setting, it refuses every drop from outside the web view and leaves the
+// drags within the page alone. Not fatal: an older runtime has no such setting, and its page then takes
+// what is dropped on it, as a browser tab does.
 void WebView::refuse_external_drops() {
   const ComPtr<ICoreWebView2Controller4> controller4 = controller_.query<ICoreWebView2Controller4>();
   if (!controller4) return;
@@ -520,6 +530,7 @@ void WebView::release_web_view() {
 
 WebView::~WebView() {
   if (host_) SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
+  window_drop_target_.reset();
   release_web_view();
   environment_.reset();
   host_.reset();
@@ -572,14 +583,26 @@ void WebView::keeps_stopping() {
         " times within a minute");
 }
 
+// The runtime refuses MoveFocus (E_INVALIDARG) while the controller is not visible.
 void WebView::move_focus() {
-  if (controller_) (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (!controller_) return;
+  if (!visible_) {
+    focus_when_visible_ = true;
+    return;
+  }
+  focus_when_visible_ = false;
+  (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 void WebView::set_visible(bool visible) {
   wanted_visible_ = visible;
   if (!controller_ || visible == visible_) return;
   if (SUCCEEDED(controller_->put_IsVisible(visible ? TRUE : FALSE))) visible_ = visible;
+  // Shown again: the focus asked for meanwhile, if the window still holds the foreground.
+  if (visible_ && focus_when_visible_) {
+    focus_when_visible_ = false;
+    if (host_ && GetForegroundWindow() == GetAncestor(host_.get(), GA_ROOT)) move_focus();
+  }
 }
 
 }  // namespace platform::win32

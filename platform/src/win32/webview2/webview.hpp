@@ -51,7 +51,8 @@ class WebView {
   void parent_moved();
   // The Windows app theme changed: the page's preferred colour scheme follows it.
   void theme_changed();
-  // Gives the page the keyboard focus: the runtime's window takes it only when told to.
+  // Gives the page the keyboard focus: the runtime's window takes it only when told to, and only while
+  // the page is visible; asked while it is hidden, the focus moves once it is shown again.
   void move_focus();
   // The page is shown (or hidden and throttled, as a background tab): the runtime is not told when
   // the top-level window is minimised or hidden, so the window says so.
@@ -68,7 +69,7 @@ class WebView {
   Status add_event_handlers();
   Status add_resource_filters();
   Status add_initialisation_scripts();
-  void replace_drop_target();
+  void add_drop_target();
   void refuse_external_drops();
   void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
@@ -82,13 +83,15 @@ class WebView {
   std::string origin_;  // the web view's origin, fixed at creation from its address
   bool visible_ = true;         // what the controller was told; as a new one starts
   bool wanted_visible_ = true;  // what the window asks for
+  bool focus_when_visible_ = false;  // the focus was asked for while the page was hidden
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
   ComPtr<webview2::ICoreWebView2Controller> controller_;
   ComPtr<webview2::ICoreWebView2> webview_;
   std::vector<std::function<void()>> unregister_;  // one per event handler added
-  std::unique_ptr<DropTargets> drop_targets_;
+  std::unique_ptr<DropTargets> drop_targets_;        // on the host, with the web view
+  std::unique_ptr<DropTargets> window_drop_target_;  // on the top-level window, as long as this object
   std::unique_ptr<FrameBridges> frames_;
   DownloadPaths download_paths_;
   // A browser process that ended is replaced at most this often a minute; the next end is fatal.
