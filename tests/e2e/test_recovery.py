@@ -223,8 +223,66 @@ class DeliberateEndTest(RecoveryTestCase):
                 self.assertEqual(started, set(), "a web process was started after the end")
 
 
+class FlakyServer(FixtureServer):
+    """The fixture server, which can be down: then it reads each request and closes the connection
+    without an answer, a load that fails. It notes when each load of the game page came."""
+
+    def __init__(self, pages):
+        super().__init__(pages)
+        self.answering = False
+        self.loads = []  # (monotonic time, answered) of each request for the game page
+        fixture, served = self, self.server.RequestHandlerClass
+
+        class Handler(served):
+            def handle_one_request(self):
+                self.raw_requestline = self.rfile.readline(65537)
+                if not self.raw_requestline or not self.parse_request():
+                    self.close_connection = True
+                    return
+                if self.path == "/play/":
+                    fixture.loads.append((time.monotonic(), fixture.answering))
+                if not fixture.answering:
+                    self.close_connection = True
+                    return
+                self.do_GET()
+                self.wfile.flush()
+
+        self.server.RequestHandlerClass = Handler
+
+    def failed_loads(self):
+        return [at for at, answered in self.loads if not answered]
+
+
 class FailedLoadTest(RecoveryTestCase):
     pages = PAGES
+
+    def test_the_pause_between_tries_starts_again_at_two_seconds_once_the_game_loaded(self):
+        server = FlakyServer(PAGES)
+        self.addCleanup(server.stop)
+        shell = self.start(server.origin + "/play/")
+        window = shell.find_window()
+        # The load, and its tries 2 and 4 s apart, fail: the next pause would be 8 s.
+        self.assertTrue(wait_until(lambda: len(server.failed_loads()) >= 3, 30), f"loads: {server.loads}")
+        first, second, third = server.failed_loads()[:3]
+        self.assertLess(third - second, 6, "the pause grew by more than twice")
+        self.assertGreater(third - second, second - first + 1, "the pause did not grow")
+        server.answering = True
+        self.assertEqual(server.report("loaded", timeout=20)[0]["visits"], "0")
+        # The page fails again: F5 while the server is down.
+        server.answering = False
+        self.xvfb.run("xdotool", "windowfocus", "--sync", str(window))
+        failed = len(server.failed_loads())
+        self.xvfb.run("xdotool", "key", "--window", str(window), "F5")
+        self.assertTrue(wait_until(lambda: len(server.failed_loads()) > failed, 15), "F5 did not load the game")
+        self.wait_for_a_page_of_the_shell(window, "recovery-failed-again.png")
+        retried = wait_until(lambda: len(server.failed_loads()) > failed + 1, 10)
+        pause = server.failed_loads()[failed + 1] - server.failed_loads()[failed] if retried else None
+        self.assertIsNotNone(pause, f"no try within 10 s of the new failure; loads: {server.loads}")
+        # Timers of whole seconds may fire up to a second late.
+        self.assertGreaterEqual(pause, 1.8)
+        self.assertLess(pause, 3.5, "the pause of the earlier failures went on")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
 
     def test_a_failed_load_shows_the_shells_page_and_loads_by_itself_once_the_server_answers(self):
         port = free_port()
