@@ -183,7 +183,7 @@ class DeliberateEndTest(RecoveryTestCase):
     """The web process of a page that the program lets go ends on purpose: that is no crash, and the
     game is neither loaded again nor given a new web process."""
 
-    pages = {**PAGES, "/closing/": ("text/html; charset=utf-8", CLOSING_PAGE, [])}
+    pages = {"/closing/": ("text/html; charset=utf-8", CLOSING_PAGE, [])}
 
     def end_by_the_close_button(self, shell, window, web):
         shell.close_window(window)
@@ -356,14 +356,9 @@ class UntrustedServer:
     the TLS handshakes begun on them (a ClientHello), and the requests that got through the handshake
     (none, while the certificate is not accepted)."""
 
-    # The engine opens a second connection to the address as it starts a load (its own preconnection),
-    # a moment after the first; the tries of a failed load are seconds apart.
+    # The engine may begin two handshakes for one load a moment apart (it does for the first load, on
+    # two connections); the tries of a failed load are seconds apart.
     SAME_TRY_S = 1
-
-    def tries(self):
-        """The loads that were tried: the handshakes, taken together where they came within SAME_TRY_S."""
-        times = list(self.handshakes)
-        return sum(1 for i, at in enumerate(times) if i == 0 or at - times[i - 1] > self.SAME_TRY_S)
 
     def __init__(self, folder):
         self.key, self.certificate = os.path.join(folder, "key.pem"), os.path.join(folder, "certificate.pem")
@@ -395,6 +390,11 @@ class UntrustedServer:
                     self.requests.append(secure.recv(4096).split(b"\r\n", 1)[0])
             except (OSError, ssl.SSLError):
                 pass
+
+    def tries(self):
+        """The loads that were tried: the handshakes, taken together where they came within SAME_TRY_S."""
+        times = list(self.handshakes)
+        return sum(1 for i, at in enumerate(times) if i == 0 or at - times[i - 1] > self.SAME_TRY_S)
 
     def stop(self):
         self.socket.close()
