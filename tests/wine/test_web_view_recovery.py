@@ -6,7 +6,8 @@ ProcessFailed on the test's command (process_failed <kind>):
   the web view for good, and the stand-in then refuses every call on the old controller, web view and
   environment; our side makes a new environment and controller in the same host window, with the same
   options, settings, colour scheme, handlers, filters and scripts, and loads the game address again;
-  the page has the keyboard again and is hidden if the window is minimised;
+  the page has the keyboard again and is hidden if the window is minimised; a window that the old page
+  had in full screen is back at its style and place, as the new page holds no full-screen element;
 - four times within a minute: a dialog titled "Error" says that the web view keeps stopping, and the
   program ends with exit code 101 once it is closed;
 - every other kind (a renderer, the GPU process, ...): the runtime recovers by itself; our side makes
@@ -14,6 +15,7 @@ ProcessFailed on the test's command (process_failed <kind>):
 """
 
 import subprocess
+import time
 import unittest
 
 import wine_session
@@ -21,6 +23,7 @@ import wine_session
 GAME_URL = "http://127.0.0.1:8123/play/index.html"
 START_TIMEOUT = 60
 EXIT_TIMEOUT = 30
+STATE_TIMEOUT = 20
 BROWSER_PROCESS_EXITED = 0
 # The other COREWEBVIEW2_PROCESS_FAILED_KIND values, from RENDER_PROCESS_EXITED to UNKNOWN_PROCESS_EXITED.
 OTHER_KINDS = range(1, 10)
@@ -112,6 +115,38 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         # A second failure later is recovered from just the same.
         self.end_browser_process(run, 3)
         self.assertEqual(creations(run.log())[2], first)
+        self.close(run)
+
+    def window_when(self, run, what, condition):
+        """Our top-level window as the stand-in sees it, once `condition` holds for it."""
+        deadline = time.monotonic() + STATE_TIMEOUT
+        while not condition(answer := run.command("window")):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} after {STATE_TIMEOUT} s; last answer: {answer}")
+            time.sleep(0.2)
+        return answer
+
+    def test_an_end_in_full_screen_gives_the_window_back_its_style_and_place(self):
+        run = self.start()
+        before = run.command("window")
+        self.assertNotEqual(before["window_rect"], before["monitor_rect"])
+        self.assertEqual(run.command("full_screen", "1")["changed"], True)
+        self.window_when(run, "the window covering its monitor", lambda w: w["window_rect"] == w["monitor_rect"])
+        # The page that held the full-screen element goes with the browser process; the new one holds none.
+        self.end_browser_process(run, 2)
+        after = self.window_when(run, "the window back in its place", lambda w: w["window_rect"] == before["window_rect"])
+        for key in ("style", "ex_style", "window_rect", "client_rect", "zoomed", "visible"):
+            self.assertEqual(after[key], before[key], f"{key} after the end; before: {before}")
+        self.assertEqual(after["page_rect_in_client"], after["client_rect"], "the new page fills the window")
+        bounds = run.calls("ICoreWebView2Controller.put_Bounds")[-1]["bounds"]
+        self.assertEqual((bounds["right"] - bounds["left"], bounds["bottom"] - bounds["top"]),
+                         (before["client_rect"]["right"], before["client_rect"]["bottom"]), "the new web view's size")
+        # The new page's own full screen comes and goes as the first page's did.
+        self.assertEqual(run.command("full_screen", "1")["handlers"], 1)
+        self.window_when(run, "the window covering its monitor again", lambda w: w["window_rect"] == w["monitor_rect"])
+        run.command("full_screen", "0")
+        back = self.window_when(run, "the window back again", lambda w: w["window_rect"] == before["window_rect"])
+        self.assertEqual(back["style"], before["style"])
         self.close(run)
 
     def test_the_new_page_is_hidden_while_the_window_is_minimised(self):

@@ -11,13 +11,16 @@
   showing that send no WM_SHOWWINDOW; MoveFocus, which the runtime refuses while the web view is
   hidden, is not relied on then;
 - the page's full screen: while the page holds a full-screen element the window covers its monitor
-  without a frame, and afterwards it is back at its place, size, style and maximised state.
+  without a frame, a taskbar's part of it too, and afterwards it is back at its place, size, style and
+  maximised state.
 
 Focus, key presses, visibility and the window are what the stand-in saw from inside our process
 (its control channel: focus, key, visibility, full_screen, window); other programs' actions
 (covering, activating, minimising, hiding) are taken with window_tool.exe in the same prefix.
 """
 
+import contextlib
+import os
 import subprocess
 import time
 import unittest
@@ -35,6 +38,13 @@ WS_POPUP = 0x80000000
 WS_MINIMIZE, WS_MAXIMIZE = 0x20000000, 0x01000000
 WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x00C00000, 0x00080000, 0x00040000, 0x00020000, 0x00010000
 WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
+
+# Taskbars that leave the desktop's work area smaller than the monitor, by the screen's size.
+TASKBAR_SIZE = 80
+TASKBARS = [
+    ("bottom", lambda width, height: (0, 0, width, height - TASKBAR_SIZE)),
+    ("left", lambda width, height: (TASKBAR_SIZE, 0, width, height)),
+]
 
 # What another program does to the window, and what the page's document.visibilityState is then.
 VISIBILITY_STEPS = [
@@ -220,8 +230,41 @@ class WindowStatesTest(wine_session.WindowToolTestCase):
         bounds = run.calls("ICoreWebView2Controller.put_Bounds")[-1]
         self.assertEqual(size_of(bounds["bounds"]), size_of(before["client_rect"]), bounds)
 
+    @contextlib.contextmanager
+    def work_area(self, left, top, right, bottom):
+        """The desktop's work area (the monitor less a taskbar) for the runs started inside. Wine's X11
+        driver makes each monitor's rcWork from the root window's _NET_WORKAREA, which a desktop's panel
+        sets, as its processes start (SPI_SETWORKAREA changes only what the calling process reads back).
+        Afterwards the runs and the prefix's Wine processes end, and the work area is the screen again."""
+        xprop = wine_session.find_tool(["xprop"], "xprop", "x11-utils")
+        display = {**os.environ, "DISPLAY": self.session.display.display}
+
+        def change(*arguments):
+            subprocess.run([xprop, "-root", *arguments], env=display, check=True, capture_output=True)
+        change("-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", f"{left}, {top}, {right - left}, {bottom - top}")
+        try:
+            yield
+        finally:
+            self.tearDown()
+            change("-remove", "_NET_WORKAREA")
+
     def test_the_page_in_full_screen_covers_the_monitor_and_the_window_comes_back(self):
-        run = self.start()
+        self.full_screen_and_back(self.start())
+
+    def test_the_page_in_full_screen_covers_the_taskbar_too(self):
+        width, height = (int(size) for size in wine_session.SCREEN.split("x")[:2])
+        for place, area_on in TASKBARS:
+            area = area_on(width, height)
+            with self.subTest(taskbar=place), self.work_area(*area):
+                run = self.start()
+                window = self.window(run)
+                self.assertEqual(window["monitor_rect"], {"left": 0, "top": 0, "right": width, "bottom": height})
+                self.assertEqual(window["work_rect"], dict(zip(("left", "top", "right", "bottom"), area)),
+                                 "the work area of our window's monitor")
+                self.full_screen_and_back(run)
+
+    def full_screen_and_back(self, run):
+        """The page enters and leaves full screen, from the window at its place and from it maximised."""
         for maximised in (False, True):
             with self.subTest(maximised=maximised):
                 if maximised:

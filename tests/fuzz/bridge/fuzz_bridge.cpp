@@ -3,9 +3,10 @@
 // then lines give the method and address of an ipc-scheme request, and the rest is its body. The same
 // bytes, after the token, are also sent as a message-channel text. Checked: exactly one answer per scheme
 // request with a known status, the exact failure texts (the gate's naming the request as it was sent),
-// no answer of any kind without the token, reply scripts whose string literal cannot be broken out of,
-// and the token in no answer except where the answer quotes the request's own words: a page may name
-// a request after the token it holds, and the refusal then names it back, which tells the page nothing.
+// no answer of any kind without the token (for a message: as the first line of the text sent), reply
+// scripts whose string literal cannot be broken out of, and the token in no answer except where the
+// answer quotes the request's own words: a page may name a request after the token it holds, and the
+// refusal then names it back, which tells the page nothing.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -73,12 +74,24 @@ std::optional<std::string> scheme_request_name(std::string_view address) {
   return fuzz_reference::percent_decode(path.substr(0, path.find_first_of("?#")));
 }
 
-// The request name a message carries after its token line, decoded: the line after the reply id.
-std::optional<std::string> message_request_name(std::string_view after_token) {
+// What a message text carries, read as the bridge reads it: the token is its first line, whatever
+// part of the input that line came from (in the mode without a token the input's own bytes may begin
+// with the run's token and a line break, and then the message carries it).
+struct SentMessage {
+  bool has_token = false;
+  std::optional<std::string> request_name;  // decoded: the line after the reply id
+};
+
+SentMessage read_sent_message(std::string_view text, const std::string& token) {
+  SentMessage sent;
+  const std::size_t token_end = text.find('\n');
+  if (token_end == std::string_view::npos) return sent;
+  sent.has_token = text.substr(0, token_end) == token;
+  std::string_view after_token = text.substr(token_end + 1);
   next_line(after_token);  // the reply id
   const std::size_t end = after_token.find('\n');
-  if (end == std::string_view::npos) return std::nullopt;
-  return fuzz_reference::percent_decode(after_token.substr(0, end));
+  if (end != std::string_view::npos) sent.request_name = fuzz_reference::percent_decode(after_token.substr(0, end));
+  return sent;
 }
 
 constexpr std::string_view gate_text_start = "Command ";
@@ -228,11 +241,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The message channel: the same bytes after a token line.
   const std::string text = ((mode & 3) == 3 ? std::string() : token + "\n") + std::string(rest);
-  const std::optional<std::string> message_name = message_request_name(rest);
+  const SentMessage sent = read_sent_message(text, f.token);
+  const std::optional<std::string>& message_name = sent.request_name;
   int replies = 0;
   f.bridge->on_message(text, source, [&](std::string script) {
     ++replies;
-    require(has_token, "a message without the token got a reply");
+    require(sent.has_token, "a message without the token got a reply");
     static const std::string prefix = "window.__SHELL_INTERNALS__&&window.__SHELL_INTERNALS__.reply(";
     require(script.rfind(prefix, 0) == 0, "a reply of another form");
     const std::size_t comma = script.find(",false,", prefix.size());
