@@ -17,14 +17,14 @@ struct KindText {
 };
 
 constexpr std::array<KindText, 8> kinds{{
-    {PermissionKind::notifications, "notifications", "wants to show notifications"},
-    {PermissionKind::geolocation, "geolocation", "wants to know your location"},
-    {PermissionKind::microphone, "microphone", "wants to use your microphone"},
-    {PermissionKind::camera, "camera", "wants to use your camera"},
-    {PermissionKind::screen, "screen", "wants to see your screen"},
-    {PermissionKind::clipboard_read, "clipboard-read", "wants to see the text and images you copied"},
-    {PermissionKind::protected_media, "protected-media", "wants to play protected media"},
-    {PermissionKind::storage_access, "storage-access", "wants to let another site use its cookies and saved data here"},
+    {PermissionKind::notifications, "notifications", "show notifications"},
+    {PermissionKind::geolocation, "geolocation", "know your location"},
+    {PermissionKind::microphone, "microphone", "use your microphone"},
+    {PermissionKind::camera, "camera", "use your camera"},
+    {PermissionKind::screen, "screen", "see your screen"},
+    {PermissionKind::clipboard_read, "clipboard-read", "see the text and images you copied"},
+    {PermissionKind::protected_media, "protected-media", "play protected media"},
+    {PermissionKind::storage_access, "storage-access", "use its cookies and saved data"},
 }};
 
 constexpr std::string_view file_comment =
@@ -70,11 +70,25 @@ std::optional<PermissionKind> kind_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::string kind_wording(PermissionKind kind) {
-  for (const KindText& entry : kinds) {
-    if (entry.kind == kind) return std::string(entry.wording);
+std::string question(std::string_view site, const std::vector<PermissionKind>& asked, std::string_view detail) {
+  const auto wording = [](PermissionKind kind) {
+    for (const KindText& entry : kinds) {
+      if (entry.kind == kind) return std::string(entry.wording);
+    }
+    return std::string();
+  };
+  if (asked.size() == 2 && asked[0] == PermissionKind::microphone && asked[1] == PermissionKind::camera) {
+    return std::string(site) + " wants to use your microphone and camera.";
   }
-  return {};
+  if (asked.size() != 1) return {};
+  const PermissionKind kind = asked.front();
+  if (kind == PermissionKind::storage_access) {
+    // The frame asks, for its own data; the game's page is where it asks.
+    return std::string(detail) + " wants to " + wording(kind) + " while you play on " + std::string(site) + ".";
+  }
+  std::string sentence = std::string(site) + " wants to " + wording(kind);
+  if (kind == PermissionKind::protected_media && !detail.empty()) sentence += " (" + std::string(detail) + ")";
+  return sentence + ".";
 }
 
 std::optional<Site> site_of(std::string_view address) {

@@ -28,8 +28,10 @@ enum class PermissionAnswer { allow, block };
 std::string_view kind_name(PermissionKind kind);
 std::optional<PermissionKind> kind_named(std::string_view name);
 
-// What a site asks for, as the prompt puts it after the site's name: "wants to show notifications".
-std::string kind_wording(PermissionKind kind);
+// The question for a request of `kinds` (one, or microphone and camera together) by the page of
+// `site` (as shown), in plain words: "https://bücher.example wants to show notifications." `detail` is
+// the key system of protected media, or the frame's domain (as shown) of storage access.
+std::string question(std::string_view site, const std::vector<PermissionKind>& kinds, std::string_view detail = {});
 
 // The site behind a page address: its serialised origin (the key of the answers) and the same origin
 // with the host in the form people read it (the prompt's). Pages without a tuple origin (data:,

@@ -34,6 +34,26 @@ TEST(SitePermissions, SiteOfAnAddressKeysByOriginAndShowsTheHostInUnicode) {
   }
 }
 
+TEST(SitePermissions, TheQuestionNamesTheSiteAndWhatItWantsInPlainWords) {
+  using Kind = PermissionKind;
+  const struct {
+    std::vector<Kind> kinds;
+    const char* detail;
+    const char* question;
+  } cases[] = {
+      {{Kind::notifications}, "", "https://game.example wants to show notifications."},
+      {{Kind::geolocation}, "", "https://game.example wants to know your location."},
+      {{Kind::microphone}, "", "https://game.example wants to use your microphone."},
+      {{Kind::camera}, "", "https://game.example wants to use your camera."},
+      {{Kind::microphone, Kind::camera}, "", "https://game.example wants to use your microphone and camera."},
+      {{Kind::screen}, "", "https://game.example wants to see your screen."},
+      {{Kind::clipboard_read}, "", "https://game.example wants to see the text and images you copied."},
+      {{Kind::protected_media}, "org.w3.clearkey", "https://game.example wants to play protected media (org.w3.clearkey)."},
+      {{Kind::storage_access}, "ads.example", "ads.example wants to use its cookies and saved data while you play on https://game.example."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(question("https://game.example", c.kinds, c.detail), c.question);
+}
+
 TEST(SitePermissions, AnswersSurviveTheirTextAndAReplacedAnswerStaysOneLine) {
   SitePermissions permissions;
   permissions.remember("https://game.example", PermissionKind::notifications, "", PermissionAnswer::allow);
