@@ -21,11 +21,9 @@ constexpr std::array<const char*, 3> enabled_settings{
 };
 
 // Features a browser has on and a game may use; the engine ships them off.
-constexpr std::array<std::string_view, 7> enabled_features{
+constexpr std::array<std::string_view, 5> enabled_features{
     "StorageAPI",                // navigator.storage.persist() and persisted()
     "StorageAPIEstimate",        // navigator.storage.estimate(): the quota before a large download
-    "FileSystem",                // the origin-private file system (navigator.storage.getDirectory)
-    "FileSystemWritableStream",  // its FileSystemFileHandle.createWritable()
     "AllowWebGLInWorkers",       // WebGL on an OffscreenCanvas in a worker
     "GamepadVibrationActuator",  // Gamepad.vibrationActuator: rumble
     "ScreenOrientationAPI",      // screen.orientation, which game frameworks read for their layout
