@@ -13,7 +13,8 @@ PAGE = b"""<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>fixture</title></head>
 <body style="margin:0;height:100vh;background:#446688"><script>
   const report = (kind, fields) => fetch("/report/" + kind + "?" + new URLSearchParams(fields));
-  report("loaded", {permission: Notification.permission});
+  navigator.permissions.query({name: "notifications"}).then(status =>
+    report("loaded", {permission: Notification.permission, queried: status.state}));
   addEventListener("click", () => Notification.requestPermission().then(answer => report("answer", {answer})));
 </script></body></html>
 """
@@ -34,13 +35,13 @@ class PermissionPromptTest(DisplayTestCase):
 
     def start_and_ask(self):
         """Starts the program, and clicks in the page once it has loaded; gives the shell, its window,
-        and what Notification.permission was at the start."""
+        and what Notification.permission and navigator.permissions.query said at the start."""
         shell = self.start(self.server.origin + "/play/")
         window = shell.find_window()
         loaded, _ = self.server.report("loaded", timeout=30)
         x, y, width, height = geometry(self.xvfb, window)
         self.xvfb.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
-        return shell, window, loaded["permission"]
+        return shell, window, (loaded["permission"], loaded["queried"])
 
     def close(self, shell, window):
         """Closes the game as the player does, so that the next start finds the program ended."""
@@ -90,13 +91,16 @@ class PermissionPromptTest(DisplayTestCase):
                 self.close(shell, window)
 
     def test_an_answer_is_kept_for_the_next_start(self):
-        # (the key, what the page hears, Notification.permission at the next start: the engine shows a
-        # blocked site's as "default", and refuses its request at once)
-        for answer, heard, at_next_start in (("alt+a", "granted", "granted"), ("alt+b", "denied", "default")):
+        # (the key, what the page hears, Notification.permission and the Permissions API's state at the
+        # next start: the engine shows a blocked site as one that was never asked, "default" and
+        # "prompt", though it is told "denied", and refuses the site's request at once)
+        for answer, heard, at_next_start in (("alt+a", "granted", ("granted", "granted")),
+                                             ("alt+b", "denied", ("default", "prompt"))):
             with self.subTest(answer=answer):
                 if os.path.exists(self.answers_file()):
                     os.remove(self.answers_file())
-                shell, window, _ = self.start_and_ask()
+                shell, window, at_start = self.start_and_ask()
+                self.assertEqual(at_start, ("default", "prompt"))
                 self.assertIsNotNone(self.dialog_of(shell, window), "no dialog over the game's window")
                 self.xvfb.run("xdotool", "key", answer)
                 self.assertEqual(self.server.report("answer", timeout=15)[0]["answer"], heard)
@@ -114,7 +118,7 @@ class PermissionPromptTest(DisplayTestCase):
         with open(self.answers_file(), "w") as writer:
             writer.write(f"allow notifications {self.server.origin}\nallow notifications\n")
         shell, window, at_start = self.start_and_ask()
-        self.assertEqual(at_start, "default")
+        self.assertEqual(at_start, ("default", "prompt"))
         # Asked as if nothing had been answered; Escape refuses.
         self.assertIsNotNone(self.dialog_of(shell, window), "no dialog over the game's window")
         self.xvfb.run("xdotool", "key", "Escape")

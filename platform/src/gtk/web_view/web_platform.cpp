@@ -14,10 +14,10 @@ namespace {
 
 // Settings that only exist as properties. An engine built without one of these capabilities keeps
 // the property and ignores it.
-constexpr std::array<const char*, 3> enabled_settings{
-    "enable-webrtc",            // RTCPeerConnection and data channels: peer-to-peer play, voice chat
-    "enable-encrypted-media",   // requestMediaKeySystemAccess (Clear Key and what the media stack has)
-    "enable-media-stream",      // getUserMedia and enumerateDevices, behind the permission prompt
+// (getUserMedia needs no switch: "enable-media-stream" is on by default.)
+constexpr std::array<const char*, 2> enabled_settings{
+    "enable-webrtc",           // RTCPeerConnection and data channels: peer-to-peer play, voice chat
+    "enable-encrypted-media",  // requestMediaKeySystemAccess (Clear Key and what the media stack has)
 };
 
 // Features a browser has on and a game may use; the engine ships them off.
