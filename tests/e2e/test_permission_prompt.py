@@ -4,9 +4,10 @@ data folder. The starts run under openbox, where the dialog gets the focus as on
 
 import os
 import re
+import subprocess
 import unittest
 
-from e2e_support import DisplayTestCase, WindowManager, geometry, wait_until
+from e2e_support import DisplayTestCase, SessionBus, WindowManager, geometry, setting, wait_until
 
 # The page asks on the player's click, which the engine requires for a notification request.
 PAGE = b"""<!doctype html>
@@ -19,11 +20,53 @@ PAGE = b"""<!doctype html>
 </script></body></html>
 """
 
+# A page that the player allowed notifications shows one on the click, and hears the click on it.
+NOTIFYING_PAGE = b"""<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>fixture</title></head>
+<body style="margin:0;height:100vh;background:#664488"><script>
+  const report = (kind, fields) => fetch("/report/" + kind + "?" + new URLSearchParams(fields));
+  report("loaded", {permission: Notification.permission});
+  addEventListener("click", () => {
+    const notification = new Notification("Your turn", {body: "The other side has moved."});
+    notification.onclick = () => report("clicked", {});
+  });
+</script></body></html>
+"""
+
 ANSWERS_FILE = os.path.join("data", "com.vornhaldt.talvenor", "site-permissions.txt")
 
 
+class NotificationService:
+    """The test's desktop notification service on `bus`: it records what it shows and clicks on it."""
+
+    def __init__(self, bus):
+        self.process = subprocess.Popen([setting("TALVENOR_NOTIFICATION_SERVICE")],
+                                        env={"DBUS_SESSION_BUS_ADDRESS": bus.address}, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.process.kill()
+            raise AssertionError("the notification service did not start")
+
+    def shown(self):
+        """(id, first action, summary) of the next notification shown."""
+        line = self.process.stdout.readline().split(" ", 3)
+        if line[0] != "notify":
+            raise AssertionError(f"the notification service said {line}")
+        return line[1], line[2], line[3].strip()
+
+    def click(self, notification, action):
+        self.process.stdin.write(f"click {notification} {action}\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "clicked":
+            raise AssertionError("the notification service did not click")
+
+    def stop(self):
+        self.process.communicate(input="", timeout=10)
+
+
 class PermissionPromptTest(DisplayTestCase):
-    pages = {"/play/": ("text/html; charset=utf-8", PAGE, [])}
+    pages = {"/play/": ("text/html; charset=utf-8", PAGE, []),
+             "/notify/": ("text/html; charset=utf-8", NOTIFYING_PAGE, [])}
 
     def setUp(self):
         super().setUp()
@@ -123,6 +166,37 @@ class PermissionPromptTest(DisplayTestCase):
         self.assertIsNotNone(self.dialog_of(shell, window), "no dialog over the game's window")
         self.xvfb.run("xdotool", "key", "Escape")
         self.assertEqual(self.server.report("answer", timeout=15)[0]["answer"], "denied")
+
+    def test_an_allowed_notification_is_shown_by_the_desktop_and_its_click_brings_the_game_back(self):
+        os.makedirs(os.path.dirname(self.answers_file()), exist_ok=True)
+        with open(self.answers_file(), "w") as writer:
+            writer.write(f"allow notifications {self.server.origin}\n")
+        bus = SessionBus(self.home)
+        self.addCleanup(bus.stop)
+        service = NotificationService(bus)
+        self.addCleanup(service.stop)
+        shell = self.start(self.server.origin + "/notify/", extra_env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        window = shell.find_window()
+        self.assertEqual(self.server.report("loaded", timeout=30)[0]["permission"], "granted")
+        x, y, width, height = geometry(self.xvfb, window)
+        self.xvfb.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+        notification, action, summary = service.shown()
+        self.assertEqual(summary, "Your turn")
+        # The player has gone elsewhere: the game is minimized when the notification is clicked.
+        self.xvfb.run(setting("TALVENOR_X11_PROBE"), "iconify", str(window))
+        self.assertTrue(wait_until(lambda: self.map_state(window) == "IsUnMapped", 10), "the game was not minimized")
+        service.click(notification, action)
+        self.server.report("clicked", timeout=15)
+        self.assertTrue(wait_until(lambda: self.map_state(window) == "IsViewable" and self.focus() == window, 10),
+                        "the game did not come back")
+
+    def map_state(self, window):
+        found = re.search(r"Map State: (\w+)", self.xvfb.run("xwininfo", "-id", str(window), check=False))
+        return found.group(1) if found else None
+
+    def focus(self):
+        focused = self.xvfb.run("xdotool", "getwindowfocus", check=False).strip()
+        return int(focused) if focused.isdigit() else None
 
 
 if __name__ == "__main__":
