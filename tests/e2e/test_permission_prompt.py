@@ -70,8 +70,17 @@ class PermissionPromptTest(DisplayTestCase):
 
     def setUp(self):
         super().setUp()
+        self.started = []
         self.manager = WindowManager(self.xvfb, os.path.join(self.home, "openbox"))
         self.addCleanup(self.manager.stop)
+
+    def begin_case(self):
+        """A fresh case: no program of a failed case is left to take this one's launch, no answers."""
+        for shell in self.started:
+            shell.stop()
+        self.started.clear()
+        if os.path.exists(self.answers_file()):
+            os.remove(self.answers_file())
 
     def answers_file(self):
         return os.path.join(self.home, ANSWERS_FILE)
@@ -80,6 +89,7 @@ class PermissionPromptTest(DisplayTestCase):
         """Starts the program, and clicks in the page once it has loaded; gives the shell, its window,
         and what Notification.permission and navigator.permissions.query said at the start."""
         shell = self.start(self.server.origin + "/play/")
+        self.started.append(shell)
         window = shell.find_window()
         loaded, _ = self.server.report("loaded", timeout=30)
         x, y, width, height = geometry(self.xvfb, window)
@@ -115,8 +125,7 @@ class PermissionPromptTest(DisplayTestCase):
         ]
         for how, heard, kept in cases:
             with self.subTest(answer=how):
-                if os.path.exists(self.answers_file()):
-                    os.remove(self.answers_file())
+                self.begin_case()
                 shell, window, _ = self.start_and_ask()
                 dialog = self.dialog_of(shell, window)
                 self.assertIsNotNone(dialog, "no dialog over the game's window")
@@ -140,8 +149,7 @@ class PermissionPromptTest(DisplayTestCase):
         for answer, heard, at_next_start in (("alt+a", "granted", ("granted", "granted")),
                                              ("alt+b", "denied", ("default", "prompt"))):
             with self.subTest(answer=answer):
-                if os.path.exists(self.answers_file()):
-                    os.remove(self.answers_file())
+                self.begin_case()
                 shell, window, at_start = self.start_and_ask()
                 self.assertEqual(at_start, ("default", "prompt"))
                 self.assertIsNotNone(self.dialog_of(shell, window), "no dialog over the game's window")
