@@ -33,6 +33,21 @@ NOTIFYING_PAGE = b"""<!doctype html>
 </script></body></html>
 """
 
+# A page that asks for another kind of permission on the click: what it hears is reported.
+OTHER_KINDS_PAGE = b"""<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>fixture</title></head>
+<body style="margin:0;height:100vh;background:#448866"><script>
+  const report = (kind, fields) => fetch("/report/" + kind + "?" + new URLSearchParams(fields));
+  const asks = {
+    "clipboard-read": () => navigator.clipboard.readText().then(() => "read", error => error.name),
+    "geolocation": () => new Promise(done => navigator.geolocation.getCurrentPosition(
+      () => done("located"), error => done("error " + error.code))),
+  };
+  report("loaded", {permission: Notification.permission});
+  addEventListener("click", () => asks[location.hash.slice(1)]().then(answer => report("answer", {answer})));
+</script></body></html>
+"""
+
 ANSWERS_FILE = os.path.join("data", "com.vornhaldt.talvenor", "site-permissions.txt")
 
 
@@ -66,7 +81,8 @@ class NotificationService:
 
 class PermissionPromptTest(DisplayTestCase):
     pages = {"/play/": ("text/html; charset=utf-8", PAGE, []),
-             "/notify/": ("text/html; charset=utf-8", NOTIFYING_PAGE, [])}
+             "/notify/": ("text/html; charset=utf-8", NOTIFYING_PAGE, []),
+             "/other/": ("text/html; charset=utf-8", OTHER_KINDS_PAGE, [])}
 
     def setUp(self):
         super().setUp()
@@ -85,16 +101,16 @@ class PermissionPromptTest(DisplayTestCase):
     def answers_file(self):
         return os.path.join(self.home, ANSWERS_FILE)
 
-    def start_and_ask(self):
+    def start_and_ask(self, path="/play/"):
         """Starts the program, and clicks in the page once it has loaded; gives the shell, its window,
         and what Notification.permission and navigator.permissions.query said at the start."""
-        shell = self.start(self.server.origin + "/play/")
+        shell = self.start(self.server.origin + path)
         self.started.append(shell)
         window = shell.find_window()
         loaded, _ = self.server.report("loaded", timeout=30)
         x, y, width, height = geometry(self.xvfb, window)
         self.xvfb.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
-        return shell, window, (loaded["permission"], loaded["queried"])
+        return shell, window, (loaded["permission"], loaded.get("queried"))
 
     def close(self, shell, window):
         """Closes the game as the player does, so that the next start finds the program ended."""
@@ -162,6 +178,20 @@ class PermissionPromptTest(DisplayTestCase):
                 # An answer without a key pressed: no question was put.
                 self.assertEqual(self.server.report("answer", timeout=15)[0]["answer"], heard)
                 self.assertIsNone(self.dialog_of(shell, window, timeout=0), "asked again")
+                self.close(shell, window)
+
+    def test_other_kinds_of_request_are_asked_and_kept_too(self):
+        # (the request, what the page hears when the player blocks it)
+        cases = [("clipboard-read", "NotAllowedError"), ("geolocation", "error 1")]
+        for kind, heard in cases:
+            with self.subTest(kind=kind):
+                self.begin_case()
+                shell, window, _ = self.start_and_ask("/other/#" + kind)
+                self.assertIsNotNone(self.dialog_of(shell, window), "no dialog over the game's window")
+                self.xvfb.run("xdotool", "key", "alt+b")
+                self.assertEqual(self.server.report("answer", timeout=15)[0]["answer"], heard)
+                with open(self.answers_file()) as reader:
+                    self.assertIn(f"block {kind} {self.server.origin}", reader.read().splitlines())
                 self.close(shell, window)
 
     def test_an_unreadable_answers_file_grants_nothing(self):
