@@ -28,15 +28,20 @@ std::optional<Asked> asked_by(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return Asked{{PermissionKind::clipboard_read}, {}, {}};
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    if (webkit_user_media_permission_is_for_display_device(media) != FALSE) return Asked{{PermissionKind::screen}, {}, {}};
+    if (webkit_user_media_permission_is_for_display_device(media) != FALSE) {
+      return Asked{{PermissionKind::screen}, {}, {}};
+    }
     Asked asked;
-    if (webkit_user_media_permission_is_for_audio_device(media) != FALSE) asked.kinds.push_back(PermissionKind::microphone);
+    if (webkit_user_media_permission_is_for_audio_device(media) != FALSE) {
+      asked.kinds.push_back(PermissionKind::microphone);
+    }
     if (webkit_user_media_permission_is_for_video_device(media) != FALSE) asked.kinds.push_back(PermissionKind::camera);
     if (asked.kinds.empty()) return std::nullopt;
     return asked;
   }
   if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) {
-    const gchar* name = webkit_media_key_system_permission_get_name(WEBKIT_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request));
+    auto* key_system = WEBKIT_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request);
+    const gchar* name = webkit_media_key_system_permission_get_name(key_system);
     return Asked{{PermissionKind::protected_media}, {}, name != nullptr ? name : ""};
   }
   if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {

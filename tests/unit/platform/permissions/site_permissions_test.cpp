@@ -11,7 +11,8 @@ TEST(SitePermissions, SiteOfAnAddressKeysByOriginAndShowsTheHostInUnicode) {
     const char* origin;  // nullptr: no site
     const char* shown;
   } cases[] = {
-      {"https://xn--bcher-kva.example/play/?level=2#top", "https://xn--bcher-kva.example", "https://b\xC3\xBC" "cher.example"},
+      {"https://xn--bcher-kva.example/play/?level=2#top", "https://xn--bcher-kva.example",
+       "https://b\xC3\xBC" "cher.example"},
       {"https://B\xC3\x9C" "CHER.example/", "https://xn--bcher-kva.example", "https://b\xC3\xBC" "cher.example"},
       {"http://127.0.0.1:8080/game", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
       {"https://example.com:443/", "https://example.com", "https://example.com"},
@@ -48,8 +49,10 @@ TEST(SitePermissions, TheQuestionNamesTheSiteAndWhatItWantsInPlainWords) {
       {{Kind::microphone, Kind::camera}, "", "https://game.example wants to use your microphone and camera."},
       {{Kind::screen}, "", "https://game.example wants to see your screen."},
       {{Kind::clipboard_read}, "", "https://game.example wants to see the text and images you copied."},
-      {{Kind::protected_media}, "org.w3.clearkey", "https://game.example wants to play protected media (org.w3.clearkey)."},
-      {{Kind::storage_access}, "ads.example", "ads.example wants to use its cookies and saved data while you play on https://game.example."},
+      {{Kind::protected_media}, "org.w3.clearkey",
+       "https://game.example wants to play protected media (org.w3.clearkey)."},
+      {{Kind::storage_access}, "ads.example",
+       "ads.example wants to use its cookies and saved data while you play on https://game.example."},
   };
   for (const auto& c : cases) EXPECT_EQ(question("https://game.example", c.kinds, c.detail), c.question);
 }
