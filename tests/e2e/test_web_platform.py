@@ -88,6 +88,28 @@ const probes = {
     video.play().catch(() => {});
     return within(played, 15000, "not played");
   },
+  // The same video in fragments, through Media Source Extensions.
+  async mediaSource() {
+    const type = 'video/mp4; codecs="avc1.42E01E"';
+    if (!window.MediaSource) return "absent";
+    if (!MediaSource.isTypeSupported(type)) return "unsupported";
+    const bytes = await (await fetch("fragments.mp4")).arrayBuffer();
+    const source = new MediaSource();
+    const video = document.createElement("video");
+    video.muted = true;
+    video.src = URL.createObjectURL(source);
+    await new Promise(r => source.addEventListener("sourceopen", r, {once: true}));
+    const buffer = source.addSourceBuffer(type);
+    buffer.appendBuffer(bytes);
+    await new Promise(r => buffer.addEventListener("updateend", r, {once: true}));
+    source.endOfStream();
+    const played = new Promise(r => {
+      video.onended = () => r(`ended ${video.videoWidth}x${video.videoHeight}`);
+      video.onerror = () => r("error " + (video.error && video.error.code));
+    });
+    video.play().catch(() => {});
+    return within(played, 15000, "not played");
+  },
 };
 (async () => {
   const results = {isolated: String(self.crossOriginIsolated)};
@@ -113,6 +135,7 @@ EVERY_PAGE = {
     "gamepadRumble": "present",
     "mediaCapture": "function",
     "h264": "ended 64x48",
+    "mediaSource": "ended 64x48",
 }
 
 CASES = [
@@ -124,8 +147,9 @@ CASES = [
 ]
 
 
-def make_clip():
-    """One second of H.264 video (64x48) in MP4, made with the machine's GStreamer, as bytes."""
+def make_clip(fragmented):
+    """One second of H.264 video (64x48) in MP4 (fragmented for Media Source Extensions), made with the
+    machine's GStreamer, as bytes."""
     launcher = shutil.which("gst-launch-1.0")
     if launcher is None:
         raise AssertionError("the web platform test needs gst-launch-1.0 (Debian package gstreamer1.0-tools): "
@@ -135,7 +159,8 @@ def make_clip():
         path = os.path.join(folder, "clip.mp4")
         done = subprocess.run([launcher, "-q", "videotestsrc", "num-buffers=15", "!",
                                "video/x-raw,width=64,height=48,framerate=15/1", "!", "openh264enc", "!",
-                               "h264parse", "!", "mp4mux", "!", "filesink", f"location={path}"],
+                               "h264parse", "!", "mp4mux", *(["fragment-duration=200"] if fragmented else []),
+                               "!", "filesink", f"location={path}"],
                               capture_output=True, text=True, timeout=60)
         if done.returncode != 0 or not os.path.exists(path):
             raise AssertionError("cannot make the H.264 clip (openh264enc is in gstreamer1.0-plugins-bad): "
@@ -149,11 +174,12 @@ def make_clip():
 class WebPlatformTest(DisplayTestCase):
     @classmethod
     def setUpClass(cls):
-        clip = make_clip()
+        clip, fragments = make_clip(fragmented=False), make_clip(fragmented=True)
         cls.pages = {}
         for path, headers, _ in CASES:
             cls.pages[path] = ("text/html; charset=utf-8", PROBE, headers)
             cls.pages[path + "clip.mp4"] = ("video/mp4", clip, headers)
+            cls.pages[path + "fragments.mp4"] = ("video/mp4", fragments, headers)
         super().setUpClass()
 
     def test_the_probe_page_with_and_without_cross_origin_isolation(self):
