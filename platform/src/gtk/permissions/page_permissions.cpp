@@ -96,6 +96,12 @@ gboolean PagePermissions::on_permission_request(WebKitWebView* view, WebKitPermi
   auto* page = static_cast<PagePermissions*>(self);
   // Pointer lock after a click is the engine's to grant, as in a browser.
   if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return FALSE;
+  if (WEBKIT_IS_INSTALL_MISSING_MEDIA_PLUGINS_PERMISSION_REQUEST(request)) {
+    // The engine's own wish to install system packages for a codec it lacks, which no page asks
+    // for and a game's window does not offer: the package recommends the media packages instead.
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
   const gchar* address = webkit_web_view_get_uri(view);
   const std::optional<detail::Site> site = detail::site_of(address != nullptr ? address : "");
   if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
