@@ -67,6 +67,9 @@ function(talvenor_linux_package target front)
   # Dependencies are what the binaries link against, as dpkg-shlibdeps finds them (CPack runs it over
   # every ELF file of the package: the front adds nothing).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The engine plays H.264 and Media Source Extensions only with these (see media-packages.txt).
+  file(STRINGS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/media-packages.txt" media_packages REGEX "^[^#]")
+  list(JOIN media_packages ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Writes <build>/CPackConfig.cmake from the variables of this scope.
   include(CPack)

@@ -151,6 +151,11 @@ class DebianPackageTest(DisplayTestCase):
         names = {part.split()[0] for part in depends}
         self.assertLessEqual({"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0"}, names)
 
+    def test_the_engines_media_packages_are_recommended(self):
+        # Without them the engine plays no H.264 and no Media Source Extensions.
+        recommends = {part.split()[0] for part in self.field("Recommends").split(",")}
+        self.assertLessEqual({"gstreamer1.0-libav", "gstreamer1.0-plugins-bad"}, recommends)
+
     # --- validators --------------------------------------------------------------------------------
 
     def test_lintian_reports_no_error(self):

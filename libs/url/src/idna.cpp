@@ -121,21 +121,20 @@ bool is_valid_label(std::u32string_view label, bool check_nfc, bool bidi_domain)
   return true;
 }
 
-}  // namespace
+struct Label {
+  std::u32string text;
+  bool from_punycode;
+};
 
-bool uts46_to_ascii(std::string_view domain, std::string& out) {
+// UTS #46 Processing (section 4): map, normalize, break into labels, convert and validate. False
+// when it records an error.
+bool process(std::string_view domain, std::vector<Label>& labels) {
   std::u32string input;
   decode_utf8(domain, input);
 
-  // Processing (UTS #46 section 4): map, normalize, break into labels, convert and validate.
   std::u32string mapped = map(input);
   normalize_nfc(mapped);
 
-  struct Label {
-    std::u32string text;
-    bool from_punycode;
-  };
-  std::vector<Label> labels;
   bool error = false;
   for (std::size_t start = 0;;) {
     const std::size_t dot = mapped.find(full_stop, start);
@@ -169,6 +168,14 @@ bool uts46_to_ascii(std::string_view domain, std::string& out) {
   for (const Label& label : labels) {
     if (!is_valid_label(label.text, label.from_punycode, bidi_domain)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool uts46_to_ascii(std::string_view domain, std::string& out) {
+  std::vector<Label> labels;
+  if (!process(domain, labels)) return false;
 
   // ToASCII: labels with non-ASCII code points become "xn--" and their Punycode.
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -180,6 +187,16 @@ bool uts46_to_ascii(std::string_view domain, std::string& out) {
       out.append("xn--");
       if (!punycode_encode(text, out)) return false;
     }
+  }
+  return true;
+}
+
+bool uts46_to_unicode(std::string_view domain, std::string& out) {
+  std::vector<Label> labels;
+  if (!process(domain, labels)) return false;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) out.push_back('.');
+    for (char32_t c : labels[i].text) append_utf8(out, c);
   }
   return true;
 }

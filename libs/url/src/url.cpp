@@ -1,7 +1,8 @@
-// The URL API's getters that need more than a view into the serialisation, the origin, and the
-// names of the failure kinds.
+// The URL API's getters that need more than a view into the serialisation, the origin, domains in
+// the form people read, and the names of the failure kinds.
 #include <array>
 
+#include "idna.hpp"
 #include "unicode_tables.hpp"
 #include "url/url.hpp"
 
@@ -36,6 +37,12 @@ std::string_view name(ParseError error) {
 }
 
 std::string_view unicode_version() noexcept { return unicode::unicode_version; }
+
+std::string domain_to_unicode(std::string_view domain) {
+  std::string unicode;
+  if (!detail::uts46_to_unicode(domain, unicode)) return std::string(domain);
+  return unicode;
+}
 
 std::string_view Url::username() const noexcept { return view(username_start_, username_end_); }
 

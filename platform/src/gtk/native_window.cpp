@@ -15,6 +15,7 @@
 #include "web_view/downloads.hpp"
 #include "web_view/local_schemes.hpp"
 #include "web_view/shortcut_keys.hpp"
+#include "web_view/web_platform.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -35,13 +36,15 @@ std::function<void()> destroy_later(GtkWidget* widget) {
   };
 }
 
-// The engine's settings for every web view: no developer tools, media may play without a gesture.
+// The engine's settings for every web view: no developer tools, media may play without a gesture,
+// the web platform as a browser has it (web_platform.hpp).
 // Without a GPU the engine's GPU path would run on Mesa's software rasteriser (shaders compiled with
 // LLVM and a pool of raster threads in the web process, for twice the memory); its CPU path draws the
 // same pages, WebGL included, with less of both. Where a GPU exists the engine's own choice stays.
 GObjectPtr<WebKitSettings> make_settings() {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE, nullptr));
+  enable_web_platform(settings.get());
   if (!machine().gpu) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
@@ -126,6 +129,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   follow_full_screen(self->view_);
   attach_shortcut_keys(self->view_);
   self->recovery_ = std::make_unique<PageRecovery>(self->view_);
+  self->permissions_ = std::make_unique<PagePermissions>(self->view_, window, web_context.permissions());
   g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);
   g_signal_connect(view, "create", G_CALLBACK(&GtkNativeWindow::on_create), owner);
   g_signal_connect(view, "close", G_CALLBACK(&GtkNativeWindow::on_close), owner);
@@ -160,6 +164,7 @@ void GtkNativeWindow::detach_view() {
   if (view_ == nullptr) return;
   drop_target_.reset();
   recovery_.reset();
+  permissions_.reset();
   disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);
   g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;

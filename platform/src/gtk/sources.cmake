@@ -14,6 +14,9 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/random.cpp
   src/gtk/server_time.cpp
   src/gtk/thread.cpp
+  src/gtk/permissions/page_permissions.cpp
+  src/gtk/permissions/permission_dialog.cpp
+  src/gtk/permissions/permission_store.cpp
   src/gtk/recovery/page_recovery.cpp
   src/gtk/recovery/shell_pages.cpp
   src/gtk/recovery/view_release.cpp
@@ -29,6 +32,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/web_view/page_scripts.cpp
   src/gtk/web_view/shortcut_keys.cpp
   src/gtk/web_view/web_context.cpp
+  src/gtk/web_view/web_platform.cpp
 )
 # Files of a subsystem folder name the backend's other headers from src/gtk.
 set(PLATFORM_BACKEND_INCLUDE_DIRS src/gtk)

@@ -56,6 +56,25 @@ TEST(UrlApi, IllFormedUtf8ReadsAsReplacementCharacters) {
   EXPECT_EQ(parsed("https://example.com/\xFF?\xC3").href(), "https://example.com/%EF%BF%BD?%EF%BF%BD");
 }
 
+TEST(UrlApi, DomainToUnicodeGivesTheFormPeopleRead) {
+  const struct {
+    const char* domain;
+    const char* unicode;
+  } cases[] = {
+      {"xn--bcher-kva.example", "b\xC3\xBC" "cher.example"},
+      {"www.xn--mnchen-3ya.de", "www.m\xC3\xBC" "nchen.de"},
+      {"XN--BCHER-KVA.example", "b\xC3\xBC" "cher.example"},      // mapped to lower case first
+      {"example.com", "example.com"},
+      {"127.0.0.1", "127.0.0.1"},
+      {"xn--a.example", "xn--a.example"},                     // no valid Punycode: left as given
+      {"xn--ls8h.example", "\xF0\x9F\x92\xA9.example"},
+      {"xn--example-.com", "xn--example-.com"},               // decodes to ASCII: an error
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(url::domain_to_unicode(c.domain), c.unicode) << c.domain;
+  }
+}
+
 TEST(UrlApi, UnicodeVersionIsRecorded) { EXPECT_FALSE(url::unicode_version().empty()); }
 
 }  // namespace

@@ -110,6 +110,11 @@ class ParseResult {
 // when one is given.
 ParseResult parse(std::string_view input_utf8, const Url* base = nullptr);
 
+// A domain as people read it: UTS #46 ToUnicode with the URL Standard's flags, so "xn--bcher-kva.example"
+// becomes "bücher.example". A domain that ToUnicode records an error for comes back as given, since
+// a form that hides the error would name a different site.
+std::string domain_to_unicode(std::string_view domain);
+
 // The Unicode version of the tables behind host processing, e.g. "16.0.0".
 std::string_view unicode_version() noexcept;
 

@@ -44,7 +44,29 @@ Result<WebContext> WebContext::create(const Context& context, const detail::Page
   GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(manager.get()));
   register_local_schemes(web_context.get(), bridge);
   connect_downloads(web_context.get());
-  return WebContext(std::move(web_context));
+  auto permissions = std::make_unique<PermissionStore>(folder);
+  g_signal_connect(web_context.get(), "initialize-notification-permissions",
+                   G_CALLBACK(&WebContext::on_initialize_notification_permissions), permissions.get());
+  return WebContext(std::move(web_context), std::move(permissions));
+}
+
+// The engine asks once, before a page first looks at Notification.permission: the remembered
+// answers make it "granted" or "denied" from the first line of the page on.
+void WebContext::on_initialize_notification_permissions(WebKitWebContext* context, gpointer store) {
+  GList* allowed = nullptr;
+  GList* blocked = nullptr;
+  for (const auto& entry : static_cast<PermissionStore*>(store)->answers().entries()) {
+    if (entry.kind != detail::PermissionKind::notifications) continue;
+    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(entry.origin.c_str());
+    if (entry.answer == detail::PermissionAnswer::allow) {
+      allowed = g_list_prepend(allowed, origin);
+    } else {
+      blocked = g_list_prepend(blocked, origin);
+    }
+  }
+  webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
 }  // namespace platform::gtk

@@ -1,11 +1,15 @@
 // The web-view environment shared by the windows of one application: the browsing data kept in a
-// per-user folder named after the application identifier, the local schemes and the downloads.
+// per-user folder named after the application identifier, the player's answers to the page's
+// permission requests beside it, the local schemes and the downloads.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 #include "bridge/page_bridge.hpp"
 #include "gobject_ptr.hpp"
+#include "permissions/permission_store.hpp"
 #include "platform/context.hpp"
 #include "platform/result.hpp"
 
@@ -17,10 +21,16 @@ class WebContext {
   static Result<WebContext> create(const Context& context, const detail::PageBridge& bridge);
 
   WebKitWebContext* get() const { return context_.get(); }
+  PermissionStore& permissions() const { return *permissions_; }
 
  private:
-  explicit WebContext(GObjectPtr<WebKitWebContext> context) : context_(std::move(context)) {}
+  WebContext(GObjectPtr<WebKitWebContext> context, std::unique_ptr<PermissionStore> permissions)
+      : context_(std::move(context)), permissions_(std::move(permissions)) {}
+  static void on_initialize_notification_permissions(WebKitWebContext* context, gpointer store);
+
   GObjectPtr<WebKitWebContext> context_;
+  // Its address is the engine's signal data: it stays put when the web context moves.
+  std::unique_ptr<PermissionStore> permissions_;
 };
 
 }  // namespace platform::gtk

@@ -1,0 +1,106 @@
+#include "permissions/site_permissions.hpp"
+
+#include <gtest/gtest.h>
+
+namespace platform::detail {
+namespace {
+
+TEST(SitePermissions, SiteOfAnAddressKeysByOriginAndShowsTheHostInUnicode) {
+  const struct {
+    const char* address;
+    const char* origin;  // nullptr: no site
+    const char* shown;
+  } cases[] = {
+      {"https://xn--bcher-kva.example/play/?level=2#top", "https://xn--bcher-kva.example",
+       "https://b\xC3\xBC" "cher.example"},
+      {"https://B\xC3\x9C" "CHER.example/", "https://xn--bcher-kva.example", "https://b\xC3\xBC" "cher.example"},
+      {"http://127.0.0.1:8080/game", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"https://example.com:443/", "https://example.com", "https://example.com"},
+      {"http://[::1]:81/", "http://[::1]:81", "http://[::1]:81"},
+      {"blob:https://game.example/0b2c", "https://game.example", "https://game.example"},
+      {"data:text/html,hello", nullptr, nullptr},
+      {"about:blank", nullptr, nullptr},
+      {"file:///home/player/game.html", nullptr, nullptr},
+      {"not an address", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Site> site = site_of(c.address);
+    if (c.origin == nullptr) {
+      EXPECT_FALSE(site) << c.address;
+      continue;
+    }
+    ASSERT_TRUE(site) << c.address;
+    EXPECT_EQ(site->origin, c.origin) << c.address;
+    EXPECT_EQ(site->shown, c.shown) << c.address;
+  }
+}
+
+TEST(SitePermissions, TheQuestionNamesTheSiteAndWhatItWantsInPlainWords) {
+  using Kind = PermissionKind;
+  const struct {
+    std::vector<Kind> kinds;
+    const char* detail;
+    const char* question;
+  } cases[] = {
+      {{Kind::notifications}, "", "https://game.example wants to show notifications."},
+      {{Kind::geolocation}, "", "https://game.example wants to know your location."},
+      {{Kind::microphone}, "", "https://game.example wants to use your microphone."},
+      {{Kind::camera}, "", "https://game.example wants to use your camera."},
+      {{Kind::microphone, Kind::camera}, "", "https://game.example wants to use your microphone and camera."},
+      {{Kind::screen}, "", "https://game.example wants to see your screen."},
+      {{Kind::clipboard_read}, "", "https://game.example wants to see the text and images you copied."},
+      {{Kind::protected_media}, "org.w3.clearkey",
+       "https://game.example wants to play protected media (org.w3.clearkey)."},
+      {{Kind::storage_access}, "ads.example",
+       "ads.example wants to use its cookies and saved data while you play on https://game.example."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(question("https://game.example", c.kinds, c.detail), c.question);
+}
+
+TEST(SitePermissions, AnswersSurviveTheirTextAndAReplacedAnswerStaysOneLine) {
+  SitePermissions permissions;
+  permissions.remember("https://game.example", PermissionKind::notifications, "", PermissionAnswer::allow);
+  permissions.remember("https://game.example", PermissionKind::microphone, "", PermissionAnswer::block);
+  permissions.remember("https://game.example", PermissionKind::storage_access, "ads.example", PermissionAnswer::allow);
+  permissions.remember("https://game.example", PermissionKind::microphone, "", PermissionAnswer::allow);
+
+  const Result<SitePermissions> read = SitePermissions::parse(permissions.text());
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->entries().size(), 3u);
+  EXPECT_EQ(read->answer("https://game.example", PermissionKind::notifications), PermissionAnswer::allow);
+  EXPECT_EQ(read->answer("https://game.example", PermissionKind::microphone), PermissionAnswer::allow);
+  EXPECT_EQ(read->answer("https://game.example", PermissionKind::storage_access, "ads.example"), PermissionAnswer::allow);
+  EXPECT_EQ(read->answer("https://game.example", PermissionKind::storage_access, "other.example"), std::nullopt);
+  EXPECT_EQ(read->answer("https://game.example", PermissionKind::camera), std::nullopt);
+  EXPECT_EQ(read->answer("https://other.example", PermissionKind::notifications), std::nullopt);
+}
+
+TEST(SitePermissions, TheFileAsAPlayerMightLeaveIt) {
+  const Result<SitePermissions> read = SitePermissions::parse(
+      "# my notes\r\n\n  allow   notifications https://game.example  \r\nblock geolocation http://127.0.0.1:8080\n");
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->answer("https://game.example", PermissionKind::notifications), PermissionAnswer::allow);
+  EXPECT_EQ(read->answer("http://127.0.0.1:8080", PermissionKind::geolocation), PermissionAnswer::block);
+  EXPECT_TRUE(SitePermissions::parse("")->entries().empty());
+}
+
+TEST(SitePermissions, ATextWithOneBadLineGivesNoAnswers) {
+  const char* const texts[] = {
+      "allow notifications https://game.example\nallow\n",                        // cut short
+      "grant notifications https://game.example\n",                               // no such answer
+      "allow notification https://game.example\n",                                // no such kind
+      "allow notifications https://game.example/play/\n",                         // an address, not an origin
+      "allow notifications https://XN--BCHER-KVA.example\n",                      // not the serialised form
+      "allow notifications data:text/html,x\n",                                   // no tuple origin
+      "allow notifications https://game.example extra\n",                         // a domain where none belongs
+      "allow storage-access https://game.example\n",                              // the frame's domain missing
+      "allow storage-access https://game.example ads.example/x\n",                // not a domain
+      "allow notifications https://game.example\n\x01\x02\x03\xFF\n",             // binary junk
+  };
+  for (const char* text : texts) {
+    EXPECT_FALSE(SitePermissions::parse(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace platform::detail
