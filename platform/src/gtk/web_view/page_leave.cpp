@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "close/page_leave.hpp"
 #include "recovery/view_release.hpp"
 
 namespace platform::gtk {
@@ -30,7 +31,8 @@ constexpr const char* hidden_listener = R"((() => {
 // A document made without the listener (none has loaded yet) has nobody to tell.
 constexpr const char* await_told_hidden = "if (typeof pageToldHidden === 'function') await pageToldHidden();";
 
-constexpr const char* empty_document = "about:blank";
+using detail::empty_document;
+using detail::page_leave_limit;
 
 struct Leave {
   GtkWidget* window = nullptr;  // a reference of ours, given back when the window is destroyed

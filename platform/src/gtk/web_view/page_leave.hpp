@@ -6,19 +6,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-
 namespace platform::gtk {
-
-// How long the page's handlers may take, from the start of the close to the empty document: a page
-// that still has not left by then has its web process ended.
-inline constexpr std::chrono::milliseconds page_leave_limit{2000};
 
 // Lets every document of `content` tell whether the page has heard of its hiding; before any page.
 void prepare_page_leave(WebKitUserContentManager* content);
 
 // Takes `window` over, whose only child is `view`: hides it, lets the page leave, and destroys the
-// window once it has left or the limit has passed. Nothing else may destroy `window` meanwhile.
+// window once it has left or the limit of close/page_leave.hpp has passed (a page still there then has
+// its web process ended). Nothing else may destroy `window` meanwhile.
 void leave_page_and_destroy(GtkWidget* window, WebKitWebView* view);
 
 // Runs the default main context until every page given to leave_page_and_destroy() has left (each is
