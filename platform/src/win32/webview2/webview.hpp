@@ -56,8 +56,15 @@ class WebView {
   // The page is shown (or hidden and throttled, as a background tab): the runtime is not told when
   // the top-level window is minimised or hidden, so the window says so.
   void set_visible(bool visible);
+  // Lets the page leave as a closed tab's page does: hidden, then navigated to an empty document
+  // (beforeunload without a prompt, pagehide, unload). `left` runs from the message loop once that
+  // navigation has completed or the limit of close/page_leave.hpp has passed; at once when there is no
+  // page (a page that closed itself).
+  void leave_page(std::function<void()> left);
 
  private:
+  // The host's timer that ends the page's leave (at the limit, or at once from the loop).
+  static constexpr UINT_PTR leave_timer_id = 1;
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   Status build();
@@ -74,6 +81,8 @@ class WebView {
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
                       std::function<void(const std::wstring& script)> run_in_sender);
   void host_destroyed();
+  void continue_leave_from_loop();
+  void page_left();
   void release_web_view();
   void browser_process_exited();
   void rebuild();
@@ -82,6 +91,7 @@ class WebView {
   std::string origin_;  // the web view's origin, fixed at creation from its address
   bool visible_ = true;         // what the controller was told; as a new one starts
   bool wanted_visible_ = true;  // what the window asks for
+  std::function<void()> on_left_;  // set while the page leaves
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
