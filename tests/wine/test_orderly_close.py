@@ -26,6 +26,10 @@ EXIT_TIMEOUT = 30
 HANDLER_TIME = 2.0
 CLOSE_TIME = 0.5
 MAIN_WINDOW_CLASS = "PlatformWindow"
+IDENTIFIER = "com.vornhaldt.talvenor"
+# The stand-in logs every launch message the handover window receives, with the main window then.
+WATCH_HANDOVER = {"TALVENOR_FAKE_WEBVIEW2_HANDOVER_CLASS": IDENTIFIER + "-sic",
+                  "TALVENOR_FAKE_WEBVIEW2_HANDOVER_TITLE": IDENTIFIER + "-siw"}
 
 
 def close_time(log):
@@ -101,6 +105,23 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
                 self.assertEqual(close_sequence(log), ["hidden", "navigate about:blank", "close"])
                 held = [entry for entry in log if entry.get("observation") == "NavigationHeld"]
                 self.assertEqual([entry["uri"] for entry in held], ["about:blank"])
+
+    def test_a_launch_while_the_page_leaves_is_answered_and_shows_nothing_again(self):
+        run, window = self.start({"TALVENOR_FAKE_WEBVIEW2_HOLD_NAVIGATION": "about:blank", **WATCH_HANDOVER})
+        run.close_window(window)
+        run.wait_for("the navigation away", lambda: [e for e in run.calls("ICoreWebView2.Navigate")
+                                                     if e["uri"] == "about:blank"], START_TIMEOUT)
+        second = self.session.start(GAME_URL)
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT), 0)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        log = run.log()
+        launches = [entry for entry in log if entry.get("observation") == "LaunchMessage"]
+        self.assertEqual(len(launches), 1, "the handover window took the launch")
+        self.assertFalse(launches[0]["main_window_after"]["visible"], "the closing window was shown again")
+        away = next(i for i, e in enumerate(log) if e.get("call") == "ICoreWebView2.Navigate" and e["uri"] == "about:blank")
+        shown_again = [e for e in log[away:] if e.get("call") == "ICoreWebView2Controller.put_IsVisible" and e["isVisible"]]
+        self.assertEqual(shown_again, [], "the leaving page was made visible again")
+
 
 if __name__ == "__main__":
     unittest.main()
