@@ -49,8 +49,6 @@ struct Leave {
 
 std::size_t leaves_pending = 0;
 
-void finish(Leave& leave);
-
 void release_if_done(Leave* leave) {
   if (!leave->left || leave->window != nullptr || leave->settling || leave->script_pending) return;
   g_object_unref(leave->cancellable);
