@@ -149,6 +149,18 @@ class OrderlyCloseTest(DisplayTestCase):
         again.close_window(window)
         self.assertEqual(again.wait(timeout=20), 0)
 
+    def test_a_signal_that_reaches_the_engine_too_still_ends_the_program_with_0(self):
+        # A service manager's stop and a terminal's Ctrl+C signal every process of the program at once:
+        # the engine's helpers end in the middle of the page's leave.
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                shell, window, _ = self.open("/save/", os.path.join(self.home, "group-" + number.name))
+                running = shell.descendants()
+                for pid in [shell.process.pid] + [pid for pid, _ in running]:
+                    os.kill(pid, number)
+                self.assertEqual(shell.wait(timeout=30), 0, shell.stderr())
+                self.assertEqual(still_running(running), [])
+
 
 if __name__ == "__main__":
     unittest.main()

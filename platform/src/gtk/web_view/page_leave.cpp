@@ -63,6 +63,14 @@ void destroy_window(Leave* leave) {
   release_if_done(leave);
 }
 
+gboolean release_view(gpointer data) {
+  auto* leave = static_cast<Leave*>(data);
+  when_view_may_go(leave->view, [leave] { destroy_window(leave); });
+  return G_SOURCE_REMOVE;
+}
+
+// Called from the view's own signals too (a load's end, its web process's end): the view goes only
+// once the engine has finished emitting them.
 void finish(Leave& leave) {
   if (leave.left) return;
   leave.left = true;
@@ -70,8 +78,7 @@ void finish(Leave& leave) {
   leave.limit_timer = 0;
   g_cancellable_cancel(leave.cancellable);
   g_signal_handlers_disconnect_by_data(leave.view, &leave);
-  Leave* held = &leave;
-  when_view_may_go(leave.view, [held] { destroy_window(held); });
+  g_idle_add(&release_view, &leave);
 }
 
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
