@@ -70,8 +70,9 @@ class GameAddressTest(unittest.TestCase):
             windows = run.wait_until_shown(START_TIMEOUT)
             run.close_window(windows[0])
             self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
-            # Counted once the program has ended, so that a later navigation would be seen too.
-            self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [built_in])
+            # Counted once the program has ended, so that a later navigation would be seen too; the last is
+            # the close's, the page leaving for an empty document.
+            self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [built_in, "about:blank"])
             self.assertEqual(run.stderr_lines(), [])
 
     def test_refused_values_exit_101_with_their_message_and_no_window(self):

@@ -176,7 +176,8 @@ class MainWindowTest(wine_session.ScenarioTestCase):
 
     def test_navigates_to_the_game_url(self):
         navigations = self.calls("ICoreWebView2.Navigate")
-        self.assertEqual([n["uri"] for n in navigations], [GAME_URL])
+        # The second is the close's: the page leaves for an empty document before the controller closes.
+        self.assertEqual([n["uri"] for n in navigations], [GAME_URL, "about:blank"])
         self.assertEqual(navigations[0]["hr"], "0x00000000")
 
     def test_closing_the_window_exits_with_0(self):

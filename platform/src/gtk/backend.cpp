@@ -1,7 +1,9 @@
 // The GTK event loop: gtk_init on the calling thread, then a GLib main loop until quit().
 #include "gtk_backend.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,12 +13,17 @@
 #include "platform/log.hpp"
 #include "session/engine_processes.hpp"
 #include "session/machine.hpp"
+#include "web_view/page_leave.hpp"
 
 namespace platform::gtk {
 namespace {
 
 // How long an exit waits for the engine to write the website data; a busy machine needs a few seconds.
 constexpr std::chrono::milliseconds engine_end_limit{5000};
+
+// What a desktop session's end, a launcher's stop button, a service manager and a terminal send: each
+// ends the program as its windows' close buttons do, with exit code 0.
+constexpr int ending_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 }  // namespace
 
@@ -29,16 +36,22 @@ GtkBackend::~GtkBackend() {
     posted_source_ = 0;
     posted_.clear();
   }
-  // The windows, and with them the web views, are gone: releasing the last web context lets the engine
-  // commit cookies and local storage and end its processes, which the program must outlive.
+  // The windows are gone; their pages leave, and with them the web views go. Releasing the last web
+  // context then lets the engine commit cookies and local storage and end its processes, which the
+  // program must outlive. A helper that has not ended by the limit is ended: nothing of the engine may
+  // run on after the program.
+  wait_for_pages_to_leave();
   const bool engine_started = web_context_.has_value();
   web_context_.reset();
   if (engine_started && !wait_for_engine_processes(engine_end_limit)) {
     log::warning("the web engine had not ended within " + std::to_string(engine_end_limit.count()) +
                  " ms of the exit: what the page stored last may be lost");
+    end_engine_processes();
   }
   colour_scheme_.reset();
   private_bus_.reset();
+  // Watched to the end: a second signal during the close changes nothing.
+  for (guint source : signal_sources_) g_source_remove(source);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
@@ -63,7 +76,15 @@ Status GtkBackend::create_event_loop(const Context& context) {
   colour_scheme_.emplace();
   loop_thread_ = std::this_thread::get_id();
   loop_ = g_main_loop_new(nullptr, FALSE);
+  // Through the loop, not in a signal handler: the close runs as any other event does.
+  for (int number : ending_signals) signal_sources_.push_back(g_unix_signal_add(number, &GtkBackend::on_ending_signal, this));
   return {};
+}
+
+gboolean GtkBackend::on_ending_signal(gpointer self) {
+  // With no window left to close (one is closing already, or none was made), the loop just ends.
+  if (GtkNativeWindow::close_all() == 0) static_cast<GtkBackend*>(self)->quit(0);
+  return G_SOURCE_CONTINUE;
 }
 
 Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(const detail::NativeWindowSpec& spec,

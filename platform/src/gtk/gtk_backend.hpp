@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "backend.hpp"
 #include "colour_scheme.hpp"
@@ -34,11 +35,13 @@ class GtkBackend final : public detail::Backend {
 
  private:
   static gboolean run_posted(gpointer self);
+  static gboolean on_ending_signal(gpointer self);
 
   const Context* context_ = nullptr;
   std::thread::id loop_thread_;
   GMainLoop* loop_ = nullptr;
   std::optional<int> exit_code_;
+  std::vector<guint> signal_sources_;  // SIGTERM, SIGINT and SIGHUP, watched from the loop's creation
   // Follows the desktop's light or dark preference from the loop's creation on.
   std::optional<DesktopColourScheme> colour_scheme_;
   // Created with the first window: start-up paths that open none never pay for it.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "bridge/bridge_request.hpp"
 #include "gobject_ptr.hpp"
@@ -14,11 +15,15 @@
 #include "session/machine.hpp"
 #include "web_view/downloads.hpp"
 #include "web_view/local_schemes.hpp"
+#include "web_view/page_leave.hpp"
 #include "web_view/shortcut_keys.hpp"
 #include "web_view/web_platform.hpp"
 
 namespace platform::gtk {
 namespace {
+
+// Marks the GTK windows that are ours, among the toplevels of the process.
+constexpr const char* native_window_key = "platform-native-window";
 
 int logical_pixels(double size) { return static_cast<int>(std::lround(size)); }
 
@@ -95,6 +100,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   Result<GObjectPtr<WebKitUserContentManager>> page_content = make_page_content(events.page_bridge());
   if (!page_content) return page_content.error();
   const GObjectPtr<WebKitUserContentManager> content = std::move(page_content.value());
+  prepare_page_leave(content.get());
   std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(settings.label, events));
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -126,6 +132,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   self->drop_target_ = std::make_unique<FileDropTarget>(view, settings.label, events);
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), owner);
   g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), owner);
+  g_object_set_data(G_OBJECT(widget), native_window_key, owner);
   follow_full_screen(self->view_);
   attach_shortcut_keys(self->view_);
   self->recovery_ = std::make_unique<PageRecovery>(self->view_);
@@ -143,18 +150,53 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   return std::unique_ptr<detail::NativeWindow>(std::move(self));
 }
 
+// However the window ends (the user, a signal, the program's own exit), its page leaves as a closed
+// tab's does before the window is destroyed; the backend waits for that before the engine goes.
 GtkNativeWindow::~GtkNativeWindow() {
   if (window_ == nullptr) return;
   GtkWidget* window = window_;
-  if (view_ != nullptr) settle_view_now(view_);
+  WebKitWebView* view = view_;
   detach_signals();
-  gtk_widget_destroy(window);
+  if (view != nullptr) {
+    leave_page_and_destroy(window, view);
+  } else {
+    gtk_widget_destroy(window);
+  }
 }
 
 void GtkNativeWindow::detach_signals() {
   g_signal_handlers_disconnect_by_data(window_, this);
+  g_object_set_data(G_OBJECT(window_), native_window_key, nullptr);
   detach_view();
   window_ = nullptr;
+}
+
+// The window goes for the core at once: a launch that comes meanwhile finds no window to show, and the
+// exit follows. Its page leaves afterwards, in the destructor.
+void GtkNativeWindow::close() {
+  if (window_ == nullptr) return;
+  GtkWidget* widget = window_;
+  if (view_ == nullptr) {
+    gtk_widget_destroy(widget);  // on_destroy reports the end
+    return;
+  }
+  // The core drops this object in the call: nothing of it may be touched afterwards.
+  const std::string label = label_;
+  detail::WindowEvents* events = events_;
+  events->window_destroyed(label);
+}
+
+std::size_t GtkNativeWindow::close_all() {
+  std::vector<GtkNativeWindow*> windows;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    if (auto* window = static_cast<GtkNativeWindow*>(g_object_get_data(G_OBJECT(item->data), native_window_key))) {
+      windows.push_back(window);
+    }
+  }
+  g_list_free(toplevels);
+  for (GtkNativeWindow* window : windows) window->close();
+  return windows.size();
 }
 
 // From here on nothing of the web view reaches this object: its signals, messages and pending removal.
@@ -170,11 +212,9 @@ void GtkNativeWindow::detach_view() {
   view_ = nullptr;
 }
 
-// A close as the user asks for it: the window goes once its web view may (see view_release.hpp).
-gboolean GtkNativeWindow::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkNativeWindow*>(self);
-  if (window->view_ == nullptr) return FALSE;  // GTK's default: destroy the window
-  when_view_may_go(window->view_, destroy_later(widget));
+// A close as the user asks for it.
+gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkNativeWindow*>(self)->close();
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -35,12 +36,16 @@ class GtkNativeWindow final : public detail::NativeWindow {
   std::string title() const override;
   bool is_visible() const override;
 
+  // Closes every window of ours as its close button does; returns how many there were.
+  static std::size_t close_all();
+
  private:
   GtkNativeWindow(std::string label, detail::WindowEvents& events) : label_(std::move(label)), events_(&events) {}
 
   Status require_window() const;
   void detach_signals();
   void detach_view();
+  void close();
   void on_page_message(std::string_view text, std::string_view frame_origin, const PageMessageAnswer& answer);
 
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);

@@ -29,6 +29,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/web_view/file_drop.cpp
   src/gtk/web_view/local_origin.cpp
   src/gtk/web_view/local_schemes.cpp
+  src/gtk/web_view/page_leave.cpp
   src/gtk/web_view/page_scripts.cpp
   src/gtk/web_view/shortcut_keys.cpp
   src/gtk/web_view/web_context.cpp

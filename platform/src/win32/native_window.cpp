@@ -5,6 +5,7 @@
 #include <dwmapi.h>
 
 #include "app_theme.hpp"
+#include "close/page_leave.hpp"
 #include "window_icon.hpp"
 #include "dpi.hpp"
 #include "webview2/user_data_folder.hpp"
@@ -207,12 +208,61 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       window_position_changed(*reinterpret_cast<const WINDOWPOS*>(lparam));
       // DefWindowProc sends WM_SIZE and WM_MOVE from it.
       return DefWindowProcW(window_, message, wparam, lparam);
+    case WM_CLOSE:
+      begin_close();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // nothing to ask the user: the page's own save runs at WM_ENDSESSION
+    case WM_ENDSESSION:
+      if (wparam != FALSE) end_session(window_);  // may delete this
+      return 0;
     case WM_DESTROY:
       destroyed();  // may delete this
       return 0;
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
   }
+}
+
+// The close button, Alt+F4, the task bar's close: the window disappears at once, and goes once its page
+// has left as a closed tab's page leaves (see WebView::leave_page).
+void Win32Window::begin_close() {
+  if (closing_ || window_ == nullptr) return;
+  closing_ = true;
+  if (!webview_) {
+    DestroyWindow(window_);  // may delete this
+    return;
+  }
+  ShowWindow(window_, SW_HIDE);
+  flags_.visible = false;
+  const HWND window = window_;
+  webview_->leave_page([window] { DestroyWindow(window); });
+}
+
+// The session ends: the process may be ended as soon as this message has been answered, so the close
+// cannot continue from the loop. Here alone the thread's messages are pumped until the window is gone,
+// bounded by the page's limit and a second more; a quit posted meanwhile is posted again for the loop.
+void Win32Window::end_session(HWND window) {
+  if (auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->begin_close();
+  // Counted once the window is hidden, which is where the page's own time starts.
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(detail::page_leave_limit.count()) + 1000;
+  std::optional<int> quit_code;
+  while (IsWindow(window) && !quit_code) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit_code = static_cast<int>(message.wParam);
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  if (IsWindow(window)) DestroyWindow(window);
+  if (quit_code) PostQuitMessage(*quit_code);
 }
 
 void Win32Window::destroyed() {
@@ -228,6 +278,7 @@ void Win32Window::destroyed() {
 
 Status Win32Window::show() {
   if (window_ == nullptr) return Error("the window is gone");
+  if (closing_) return Error("the window is closing");
   if (flags_.visible) return {};
   flags_.visible = true;
   if (flags_.maximized) ShowWindow(window_, SW_SHOWMAXIMIZED);
@@ -298,6 +349,7 @@ void Win32Window::focus_on_creation() {
 
 Status Win32Window::set_focus() {
   if (window_ == nullptr) return Error("the window is gone");
+  if (closing_) return Error("the window is closing");
   const HWND foreground = GetForegroundWindow();
   if (!flags_.visible || flags_.minimized || foreground == window_) return {};
   if (SetForegroundWindow(window_)) return {};
@@ -319,6 +371,7 @@ Status Win32Window::set_focus() {
 
 Status Win32Window::minimize() {
   if (window_ == nullptr) return Error("the window is gone");
+  if (closing_) return Error("the window is closing");
   flags_.visible = true;  // minimizing shows a hidden window on the task bar
   ShowWindow(window_, SW_MINIMIZE);
   return {};
@@ -326,6 +379,7 @@ Status Win32Window::minimize() {
 
 Status Win32Window::maximize() {
   if (window_ == nullptr) return Error("the window is gone");
+  if (closing_) return Error("the window is closing");
   flags_.visible = true;
   ShowWindow(window_, SW_MAXIMIZE);
   return {};

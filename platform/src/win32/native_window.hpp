@@ -53,6 +53,8 @@ class Win32Window final : public detail::NativeWindow {
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void destroyed();
+  void begin_close();
+  static void end_session(HWND window);
   void apply_frame_theme();
   void theme_changed();
   void focus_on_creation();
@@ -73,6 +75,7 @@ class Win32Window final : public detail::NativeWindow {
   Flags flags_;
   UINT dpi_ = 96;
   HWND window_ = nullptr;  // null once the window is destroyed
+  bool closing_ = false;   // hidden, its page leaving: the window is destroyed once it has left
   IconHandle icon_;
   std::unique_ptr<WebView> webview_;
   WINDOWPLACEMENT placement_before_full_screen_{};

@@ -22,6 +22,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/webview2/user_data_folder.cpp
   src/win32/webview2/web_resource.cpp
   src/win32/webview2/web_view_stopped_dialog.cpp
+  src/win32/webview2/page_leave.cpp
   src/win32/webview2/webview.cpp
 )
 set(PLATFORM_BACKEND_LIBS ole32 shell32 comctl32 user32 gdi32 advapi32 version dwmapi bcrypt)

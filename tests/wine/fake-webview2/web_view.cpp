@@ -6,6 +6,7 @@
 #include "control_channel.hpp"
 #include "event_args.hpp"
 #include "event_registry.hpp"
+#include "navigations.hpp"
 #include "page_commands.hpp"
 #include "post_to_thread.hpp"
 #include "settings.hpp"
@@ -32,13 +33,18 @@ class WebView final : public ComObject<WebViewObject> {
         settings_(make_settings()),
         profile_(make_profile(profile)),
         surface_(surface),
-        page_(*this, events_, surface) {}
+        page_(*this, events_, surface),
+        navigations_(*this, events_, surface) {}
 
-  void controller_closed() override { closed_ = true; }
+  void controller_closed() override {
+    closed_ = true;
+    navigations_.closed();
+  }
   void on_browser_process_exit(std::function<void()> close_controller) override {
     page_.on_browser_process_exit([this, close_controller] {
       if (close_controller) close_controller();
       closed_ = true;
+      navigations_.closed();
       events_.close();
     });
   }
@@ -56,7 +62,8 @@ class WebView final : public ComObject<WebViewObject> {
     if (closed_) return record.finish(closed_error);
     return record.finish(copy_to_caller(page_.document_address(), uri));
   }
-  // Records the address and shows it; the stand-in loads nothing and raises no navigation events.
+  // Records the address and shows it; the stand-in loads nothing. The navigation commits and completes
+  // later (navigations.hpp); NavigationStarting is raised only on the test's command.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     CallRecord record("ICoreWebView2.Navigate");
     record.arg("uri", uri);
@@ -67,6 +74,7 @@ class WebView final : public ComObject<WebViewObject> {
       surface->show_address(uri);
       surface->navigated();
     }
+    navigations_.started(page_.document_address());
     return record.finish(S_OK);
   }
 
@@ -604,6 +612,7 @@ class WebView final : public ComObject<WebViewObject> {
   std::weak_ptr<Surface> surface_;  // the controller's; gone once it is closed
   EventRegistry events_;
   PageCommands page_;
+  Navigations navigations_;
   bool closed_ = false;
 };
 

@@ -88,10 +88,4 @@ void when_view_may_go(WebKitWebView* view, std::function<void()> release) {
                                                  pending->cancellable, &on_frames_drawn, pending);
 }
 
-void settle_view_now(WebKitWebView* view) {
-  bool settled = false;
-  when_view_may_go(view, [&settled] { settled = true; });
-  while (!settled) g_main_context_iteration(nullptr, TRUE);
-}
-
 }  // namespace platform::gtk

@@ -18,7 +18,4 @@ void follow_full_screen(WebKitWebView* view);
 // `release` runs on the main loop and must check for itself that what it destroys still exists.
 void when_view_may_go(WebKitWebView* view, std::function<void()> release);
 
-// The same for a caller that cannot wait for a callback: iterates the main context until then.
-void settle_view_now(WebKitWebView* view);
-
 }  // namespace platform::gtk

@@ -4,6 +4,7 @@
 #include "engine_processes.hpp"
 
 #include <glib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -102,6 +103,12 @@ bool wait_for_engine_processes(std::chrono::milliseconds limit) {
   }
   g_source_remove(tick);
   return ended;
+}
+
+void end_engine_processes() {
+  for (const Helper& helper : engine_helpers()) {
+    if (!has_ended(helper)) kill(static_cast<pid_t>(helper.pid), SIGKILL);
+  }
 }
 
 }  // namespace platform::gtk

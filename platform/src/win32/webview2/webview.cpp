@@ -505,6 +505,9 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
   } else if (message == keeps_stopping_message) {
     if (view != nullptr) view->keeps_stopping();
     return 0;
+  } else if (message == WM_TIMER && wparam == leave_timer_id) {
+    if (view != nullptr) view->page_left();
+    return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -554,6 +557,8 @@ void WebView::theme_changed() {
 // returned, from our own message.
 void WebView::browser_process_exited() {
   if (!host_) return;
+  // A page that was leaving is gone with its browser process: the close goes on.
+  if (on_left_) return continue_leave_from_loop();
   const bool again = recent_failures_.recover_at(detail::RecentFailures::Clock::now());
   PostMessageW(host_.get(), again ? rebuild_message : keeps_stopping_message, 0, 0);
 }

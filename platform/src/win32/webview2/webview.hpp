@@ -57,8 +57,15 @@ class WebView {
   // The page is shown (or hidden and throttled, as a background tab): the runtime is not told when
   // the top-level window is minimised or hidden, so the window says so.
   void set_visible(bool visible);
+  // Lets the page leave as a closed tab's page does: hidden, then navigated to an empty document
+  // (beforeunload without a prompt, pagehide, unload). `left` runs from the message loop once that
+  // navigation has completed or the limit of close/page_leave.hpp has passed; at once when there is no
+  // page (a page that closed itself).
+  void leave_page(std::function<void()> left);
 
  private:
+  // The host's timer that ends the page's leave (at the limit, or at once from the loop).
+  static constexpr UINT_PTR leave_timer_id = 1;
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   Status build();
@@ -75,6 +82,8 @@ class WebView {
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
                       std::function<void(const std::wstring& script)> run_in_sender);
   void host_destroyed();
+  void continue_leave_from_loop();
+  void page_left();
   void release_web_view();
   void browser_process_exited();
   void rebuild();
@@ -84,6 +93,7 @@ class WebView {
   bool visible_ = true;         // what the controller was told; as a new one starts
   bool wanted_visible_ = true;  // what the window asks for
   bool focus_when_visible_ = false;  // the focus was asked for while the page was hidden
+  std::function<void()> on_left_;  // set while the page leaves
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;

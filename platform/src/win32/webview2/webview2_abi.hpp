@@ -777,6 +777,11 @@ struct ICoreWebView2DownloadOperation : ::IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* canResume) = 0;  // 21
 };
 
+struct ICoreWebView2NavigationCompletedEventHandler : ::IUnknown {
+  static constexpr GUID iid = {0xD33A35BF, 0x1C49, 0x4F98, {0x93, 0xAB, 0x00, 0x6E, 0x05, 0x33, 0xFE, 0x1C}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;  // 3
+};
+
 struct ICoreWebView2WindowCloseRequestedEventHandler : ::IUnknown {
   static constexpr GUID iid = {0x5C19E9E0, 0x092F, 0x486B, {0xAF, 0xFA, 0xCA, 0x82, 0x31, 0x91, 0x30, 0x39}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ::IUnknown* args) = 0;  // 3

@@ -1,0 +1,166 @@
+"""How the game ends on Linux: the close button, SIGTERM, SIGINT and SIGHUP all close the window as a
+browser tab's close does. The page hears that it is hidden (visibilitychange), then leaves (beforeunload
+without a prompt, pagehide, unload); what it stores then, and all it stored before, is there at the next
+start; the program ends with 0 within the time the page's handlers are given (2 s) and a little for the
+engine, however the page behaves, and nothing of the engine runs on.
+
+DESIGN: a page saves only in its own handlers, as the Page Lifecycle guidance for the web recommends,
+and reports at each start what it found in its local storage; the close button is a WM_DELETE_WINDOW
+client message, as a window manager sends it.
+"""
+
+import json
+import os
+import signal
+import time
+import unittest
+
+from e2e_support import DisplayTestCase, still_running, wait_until
+
+# The page's handlers get 2 s; the engine then writes what they stored and ends.
+HANDLER_TIME = 2.0
+ENGINE_TIME = 1.5
+
+# Counts its starts, and saves in its handlers which start it was and in what order they ran. It asks
+# to stay (beforeunload), which a closing program does not ask the player about.
+SAVE_PAGE = b"""<!doctype html><meta charset="utf-8"><title>saves on hide</title>
+<body style="background:#264653">
+<script>
+  const found = {hidden: localStorage.getItem("hidden"), pagehide: localStorage.getItem("pagehide"),
+                 order: localStorage.getItem("order")};
+  const start = String(Number(localStorage.getItem("starts") || "0") + 1);
+  localStorage.setItem("starts", start);
+  localStorage.removeItem("order");
+  const ran = name => localStorage.setItem("order", (localStorage.getItem("order") || "") + name + " ");
+  document.addEventListener("visibilitychange", () => {
+    ran("visibilitychange:" + document.visibilityState);
+    if (document.visibilityState === "hidden") localStorage.setItem("hidden", "start " + start);
+  });
+  addEventListener("beforeunload", event => { ran("beforeunload"); event.preventDefault(); event.returnValue = "stay"; });
+  addEventListener("pagehide", () => { ran("pagehide"); localStorage.setItem("pagehide", "start " + start); });
+  addEventListener("unload", () => ran("unload"));
+  addEventListener("click", () => fetch("/report/clicked"));
+  fetch("/report/loaded?start=" + start + "&found=" + encodeURIComponent(JSON.stringify(found)));
+</script>
+"""
+
+# Saves when hidden, then never returns from its pagehide handler.
+HANGING_PAGE = b"""<!doctype html><meta charset="utf-8"><title>hangs on leave</title>
+<script>
+  fetch("/report/loaded?found=" + encodeURIComponent(localStorage.getItem("hidden") || ""));
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") localStorage.setItem("hidden", "saved");
+  });
+  addEventListener("pagehide", () => { for (;;) {} });
+</script>
+"""
+
+# Writes a counter every 100 ms and reports each value once it is written.
+TICKING_PAGE = b"""<!doctype html><meta charset="utf-8"><title>ticks</title>
+<script>
+  let n = Number(localStorage.getItem("n") || "0");
+  fetch("/report/loaded?found=" + n);
+  setInterval(() => { n += 1; localStorage.setItem("n", String(n)); fetch("/report/wrote?n=" + n); }, 100);
+</script>
+"""
+
+
+class OrderlyCloseTest(DisplayTestCase):
+    pages = {"/save/": ("text/html; charset=utf-8", SAVE_PAGE, []),
+             "/hang/": ("text/html; charset=utf-8", HANGING_PAGE, []),
+             "/tick/": ("text/html; charset=utf-8", TICKING_PAGE, [])}
+
+    def open(self, path, home):
+        shell = self.start(self.server.origin + path, home=home)
+        window = shell.find_window()
+        report, _ = self.server.report("loaded", timeout=30)
+        return shell, window, report
+
+    def end(self, shell, window, how):
+        """Ends the program as `how` says; gives its exit code and how long it took."""
+        running = shell.descendants()
+        self.assertTrue([pid for pid, _ in running], "the web engine runs no process of its own")
+        began = time.monotonic()
+        if how == "close button":
+            shell.close_window(window)
+        else:
+            shell.process.send_signal(getattr(signal, how))
+        code = shell.wait(timeout=30)
+        took = time.monotonic() - began
+        self.assertEqual(still_running(running), [], f"still running after the program ended ({how})")
+        return code, took
+
+    def reported_so_far(self, kind):
+        """The values of every report of `kind` that has come in by now."""
+        values = []
+        while not self.server.reports.empty():
+            got, fields, _ = self.server.reports.get_nowait()
+            if got == kind:
+                values.append(int(fields["n"]))
+        return values
+
+    def test_what_the_page_saves_when_hidden_and_leaving_is_there_at_the_next_start(self):
+        for how in ("close button", "SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(ended_by=how):
+                home = os.path.join(self.home, how.replace(" ", "-"))
+                shell, window, report = self.open("/save/", home)
+                self.assertEqual(report["start"], "1")
+                # A click gives the page what a player's input gives it: the right to ask to stay.
+                self.xvfb.run("xdotool", "mousemove", "--window", str(window), "200", "200", "click", "1")
+                self.server.report("clicked", timeout=10)
+                code, took = self.end(shell, window, how)
+                self.assertEqual(code, 0, shell.stderr())
+                self.assertLess(took, HANDLER_TIME + ENGINE_TIME)
+                self.assertEqual(shell.stderr(), b"")
+
+                again, window, report = self.open("/save/", home)
+                found = json.loads(report["found"])
+                self.assertEqual((found["hidden"], found["pagehide"]), ("start 1", "start 1"))
+                # Hidden first, then left: the engine itself tells a leaving page once more that it is
+                # hidden, between pagehide and unload.
+                order = found["order"].split()
+                self.assertEqual(order[0], "visibilitychange:hidden", order)
+                self.assertEqual([name for name in order if name in ("beforeunload", "pagehide", "unload")],
+                                 ["beforeunload", "pagehide", "unload"], order)
+                again.close_window(window)
+                self.assertEqual(again.wait(timeout=20), 0)
+
+    def test_a_page_that_never_returns_from_pagehide_does_not_keep_the_program_from_ending(self):
+        home = os.path.join(self.home, "hang")
+        shell, window, _ = self.open("/hang/", home)
+        code, took = self.end(shell, window, "SIGTERM")
+        self.assertEqual(code, 0, shell.stderr())
+        self.assertGreaterEqual(took, HANDLER_TIME, "the page's handlers were not given their time")
+        self.assertLess(took, HANDLER_TIME + ENGINE_TIME)
+        again, window, report = self.open("/hang/", home)
+        self.assertEqual(report["found"], "saved", "what the page saved when hidden is lost")
+        again.close_window(window)
+        self.assertEqual(again.wait(timeout=20), 0)
+
+    def test_everything_stored_up_to_the_signal_is_kept(self):
+        home = os.path.join(self.home, "tick")
+        shell, window, _ = self.open("/tick/", home)
+        written = [int(self.server.report("wrote", timeout=10)[0]["n"]) for _ in range(20)]
+        written += self.reported_so_far("wrote")
+        code, _ = self.end(shell, window, "SIGTERM")
+        self.assertEqual(code, 0, shell.stderr())
+        again, window, report = self.open("/tick/", home)
+        self.assertGreaterEqual(int(report["found"]), max(written), f"written before the signal: {written}")
+        again.close_window(window)
+        self.assertEqual(again.wait(timeout=20), 0)
+
+    def test_a_signal_that_reaches_the_engine_too_still_ends_the_program_with_0(self):
+        # A service manager's stop and a terminal's Ctrl+C signal every process of the program at once:
+        # the engine's helpers end in the middle of the page's leave.
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                shell, window, _ = self.open("/save/", os.path.join(self.home, "group-" + number.name))
+                running = shell.descendants()
+                for pid in [shell.process.pid] + [pid for pid, _ in running]:
+                    os.kill(pid, number)
+                self.assertEqual(shell.wait(timeout=30), 0, shell.stderr())
+                self.assertEqual(still_running(running), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

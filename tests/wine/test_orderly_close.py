@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""How the game ends on Windows, under Wine with the stand-in WebView2 runtime: the controller's Close
+neither fires beforeunload nor lets the page's pagehide and unload handlers run, so before it the page
+must hear what a closed browser tab's page hears: hidden (IsVisible FALSE), then left (a navigation
+to about:blank, whose commit runs the page's beforeunload, pagehide and unload, and its
+NavigationCompleted). That holds for the close button (WM_DELETE_WINDOW, which Wine turns into
+WM_CLOSE) and for the end of the session (WM_QUERYENDSESSION answered TRUE, then WM_ENDSESSION, which
+returns only after the close: the process may be ended at once afterwards). A navigation that never
+completes still lets the program end with 0 within the page's 2 s and a little more.
+
+What the page saw is what the stand-in logged (PageVisibility, PageLifecycle), in the order of the
+log; the session's end is sent with window_tool.exe from another process of the same logon.
+"""
+
+import json
+import unittest
+
+import wine_session
+
+GAME_URL = "http://127.0.0.1:8123/play/"
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+# The page's handlers get 2 s; the rest of the close is a moment. Measured in the log, from the
+# navigation away to Close: Wine itself spends up to 2 s hiding a window on a display without a
+# window manager, and a while ending a process.
+HANDLER_TIME = 2.0
+CLOSE_TIME = 0.5
+MAIN_WINDOW_CLASS = "PlatformWindow"
+IDENTIFIER = "com.vornhaldt.talvenor"
+# The stand-in logs every launch message the handover window receives, with the main window then.
+WATCH_HANDOVER = {"TALVENOR_FAKE_WEBVIEW2_HANDOVER_CLASS": IDENTIFIER + "-sic",
+                  "TALVENOR_FAKE_WEBVIEW2_HANDOVER_TITLE": IDENTIFIER + "-siw"}
+
+
+def close_time(log):
+    """Seconds from the navigation to about:blank to the controller's Close."""
+    away = [e["t_us"] for e in log if e.get("call") == "ICoreWebView2.Navigate" and e["uri"] == "about:blank"]
+    closed = [e["t_us"] for e in log if e.get("call") == "ICoreWebView2Controller.Close"]
+    return (closed[-1] - away[-1]) / 1e6
+
+
+def close_sequence(log):
+    """The steps of the close, in the order of the log, from the page's hiding on."""
+    steps = []
+    for entry in log:
+        if entry.get("observation") == "PageVisibility" and entry["visibilityState"] == "hidden":
+            steps = ["hidden"]  # the last hiding before the close is where the close began
+        elif entry.get("call") == "ICoreWebView2.Navigate" and entry["uri"] == "about:blank":
+            steps.append("navigate about:blank")
+        elif entry.get("observation") == "PageLifecycle":
+            steps.append(f"{entry['event']} of {entry['address']} while {entry['visibilityState']}")
+        elif entry.get("callback") == "ICoreWebView2NavigationCompletedEventHandler.Invoke":
+            steps.append("navigation completed")
+        elif entry.get("call") == "ICoreWebView2Controller.Close":
+            steps.append("close")
+    return steps
+
+
+EXPECTED = ["hidden", "navigate about:blank",
+            f"beforeunload of {GAME_URL} while hidden", f"pagehide of {GAME_URL} while hidden",
+            f"unload of {GAME_URL} while hidden", "navigation completed", "close"]
+
+
+class OrderlyCloseTest(wine_session.WindowToolTestCase):
+
+    def start(self, extra_env=None):
+        run = self.session.start(GAME_URL, extra_env=extra_env)
+        windows = run.wait_until_shown(START_TIMEOUT)
+        run.wait_for("the game page's commit",
+                     lambda: [e for e in run.observations("NavigationCommitted") if e["uri"] == GAME_URL], START_TIMEOUT)
+        return run, windows[0]
+
+    def test_the_close_button_lets_the_page_leave_before_the_controller_closes(self):
+        run, window = self.start()
+        run.close_window(window)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        self.assertEqual(close_sequence(run.log()), EXPECTED)
+        self.assertLess(close_time(run.log()), CLOSE_TIME)
+
+    def test_the_end_of_the_session_closes_the_same_way_before_wm_endsession_returns(self):
+        run, _ = self.start()
+        answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE))
+        self.assertEqual(answer["query_answer"], 1, "WM_QUERYENDSESSION is answered TRUE")
+        self.assertFalse(answer["window_after"], "the window is gone when WM_ENDSESSION returns")
+        log = run.log()
+        self.assertEqual(close_sequence(log), EXPECTED)
+        closed = [entry for entry in log if entry.get("call") == "ICoreWebView2Controller.Close"]
+        self.assertLess(closed[-1]["t_us"], answer["ended_at_us"], "Close came after WM_ENDSESSION returned")
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+
+    def test_a_navigation_that_never_completes_still_ends_the_program_with_0_in_time(self):
+        for how in ("close button", "end of the session"):
+            with self.subTest(ended_by=how):
+                run, window = self.start({"TALVENOR_FAKE_WEBVIEW2_HOLD_NAVIGATION": "about:blank"})
+                if how == "close button":
+                    run.close_window(window)
+                else:
+                    answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE))
+                    self.assertFalse(answer["window_after"], "the window is gone when WM_ENDSESSION returns")
+                self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+                log = run.log()
+                took = close_time(log)
+                self.assertGreaterEqual(took, HANDLER_TIME, "the page's handlers were not given their time")
+                self.assertLess(took, HANDLER_TIME + CLOSE_TIME)
+                self.assertEqual(close_sequence(log), ["hidden", "navigate about:blank", "close"])
+                held = [entry for entry in log if entry.get("observation") == "NavigationHeld"]
+                self.assertEqual([entry["uri"] for entry in held], ["about:blank"])
+
+    def test_a_launch_while_the_page_leaves_is_answered_and_shows_nothing_again(self):
+        run, window = self.start({"TALVENOR_FAKE_WEBVIEW2_HOLD_NAVIGATION": "about:blank", **WATCH_HANDOVER})
+        run.close_window(window)
+        run.wait_for("the navigation away", lambda: [e for e in run.calls("ICoreWebView2.Navigate")
+                                                     if e["uri"] == "about:blank"], START_TIMEOUT)
+        second = self.session.start(GAME_URL)
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT), 0)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        log = run.log()
+        launches = [entry for entry in log if entry.get("observation") == "LaunchMessage"]
+        self.assertEqual(len(launches), 1, "the handover window took the launch")
+        self.assertFalse(launches[0]["main_window_after"]["visible"], "the closing window was shown again")
+        away = next(i for i, e in enumerate(log) if e.get("call") == "ICoreWebView2.Navigate" and e["uri"] == "about:blank")
+        shown_again = [e for e in log[away:] if e.get("call") == "ICoreWebView2Controller.put_IsVisible" and e["isVisible"]]
+        self.assertEqual(shown_again, [], "the leaving page was made visible again")
+
+
+if __name__ == "__main__":
+    unittest.main()
