@@ -15,7 +15,6 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/server_time.cpp
   src/gtk/thread.cpp
   src/gtk/recovery/page_recovery.cpp
-  src/gtk/recovery/shell_pages.cpp
   src/gtk/recovery/view_release.cpp
   src/gtk/session/engine_processes.cpp
   src/gtk/session/machine.cpp
