@@ -116,6 +116,7 @@ PageCommands::PageCommands(ICoreWebView2& sender, EventRegistry& events, std::we
 }
 
 PageCommands::~PageCommands() {
+  stop_unresponsive();
   if (current == this) current = nullptr;
 }
 
@@ -146,7 +147,8 @@ void PageCommands::handle(const Command& command) {
       {"window", &PageCommands::window},
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
-      {"process_failed", &PageCommands::process_failed},
+      {"process_failed", &PageCommands::process_failed}, {"responsive", &PageCommands::responsive},
+      {"page", &PageCommands::page},             {"network_change", &PageCommands::network_change},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
