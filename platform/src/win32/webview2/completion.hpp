@@ -1,8 +1,11 @@
-// Waiting for WebView2's asynchronous creations: a completion handler that keeps what it was given,
-// and a wait that dispatches the thread's messages until the handler has fired.
+// WebView2's asynchronous creations: a completion handler that keeps what it was given, one that goes
+// on with the next step, and a wait that dispatches the thread's messages until a handler has fired.
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
+#include <utility>
 
 #include "com_object.hpp"
 #include "../com_ptr.hpp"
@@ -33,6 +36,27 @@ class Completion final : public ComObject<Handler> {
   bool fired_ = false;
   HRESULT error_ = E_PENDING;
   ComPtr<Result> result_;
+};
+
+// Implements a WebView2 completion handler whose Invoke is (HRESULT errorCode, Result* result) by
+// running `then` once, on the thread the runtime completes on: a creation that goes on from its
+// completion, with no loop of ours waiting for it.
+template <class Handler, class Result>
+class Continuation final : public ComObject<Handler> {
+ public:
+  using Then = std::function<void(HRESULT error, Result* result)>;
+  static ComPtr<Handler> create(Then then) { return ComPtr<Handler>::adopt(new Continuation(std::move(then))); }
+
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) override {
+    Then then = std::move(then_);
+    then_ = nullptr;
+    if (then) then(errorCode, result);
+    return S_OK;
+  }
+
+ private:
+  explicit Continuation(Then then) : then_(std::move(then)) {}
+  Then then_;
 };
 
 // Runs the thread's message loop until `fired` returns true. There is no time limit: the runtime's
