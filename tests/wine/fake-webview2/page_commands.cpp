@@ -148,7 +148,7 @@ void PageCommands::handle(const Command& command) {
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
       {"process_failed", &PageCommands::process_failed}, {"responsive", &PageCommands::responsive},
-      {"page", &PageCommands::page},             {"network_change", &PageCommands::network_change},
+      {"page", &PageCommands::page},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);

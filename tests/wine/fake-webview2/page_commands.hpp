@@ -106,8 +106,6 @@ class PageCommands {
   int raise_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void stop_unresponsive();
   static void CALLBACK unresponsive_again(HWND, UINT, UINT_PTR timer, DWORD);
-  // network_watch.cpp
-  void network_change(const Command& command);
   JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;
 
   webview2::ICoreWebView2& sender_;

@@ -1,5 +1,5 @@
-// WebView2's asynchronous creations: a completion handler that keeps what it was given, one that goes
-// on with the next step, and a wait that dispatches the thread's messages until a handler has fired.
+// WebView2's asynchronous creations: a completion handler that goes on with the next step, and a wait
+// that dispatches the thread's messages until that has come to an end.
 #pragma once
 
 #include <windows.h>
@@ -12,31 +12,6 @@
 #include "platform/result.hpp"
 
 namespace platform::win32 {
-
-// Implements a WebView2 completion handler whose Invoke is (HRESULT errorCode, Result* result).
-template <class Handler, class Result>
-class Completion final : public ComObject<Handler> {
- public:
-  static ComPtr<Completion> create() { return ComPtr<Completion>::adopt(new Completion()); }
-
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) override {
-    error_ = errorCode;
-    result_ = ComPtr<Result>::share(result);
-    fired_ = true;
-    return S_OK;
-  }
-
-  bool fired() const { return fired_; }
-  HRESULT error() const { return error_; }
-  const ComPtr<Result>& result() const { return result_; }
-
- private:
-  Completion() = default;
-
-  bool fired_ = false;
-  HRESULT error_ = E_PENDING;
-  ComPtr<Result> result_;
-};
 
 // Implements a WebView2 completion handler whose Invoke is (HRESULT errorCode, Result* result) by
 // running `then` once, on the thread the runtime completes on: a creation that goes on from its
@@ -59,9 +34,10 @@ class Continuation final : public ComObject<Handler> {
   Then then_;
 };
 
-// Runs the thread's message loop until `fired` returns true. There is no time limit: the runtime's
-// processes answer when they are ready, and the thread stays responsive meanwhile. A WM_QUIT ends the
-// wait with an error and is posted again, so the loop that owns the thread still sees it.
+// Runs the thread's message loop until `fired` returns true; not for a window procedure, whose caller
+// may go meanwhile. There is no time limit: the runtime's processes answer when they are ready, and the
+// thread stays responsive meanwhile. A WM_QUIT ends the wait with an error and is posted again, so the
+// loop that owns the thread still sees it.
 template <class Fired>
 Status dispatch_until(Fired fired) {
   MSG message;
