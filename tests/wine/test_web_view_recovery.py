@@ -17,7 +17,8 @@ ProcessFailed on the test's command (process_failed <kind>):
   lasts): after about 10 s a dialog titled "Talvenor", owned by the game window, asks "Wait" or "Reload";
   "Reload" reloads, "Wait" asks again only after another while, and the dialog goes away by itself once
   the event stops;
-- a close of the window while a new web view is being made: the program ends with 0, no dialog;
+- a close of the window while a new web view is being made, or while the question is up: the program
+  ends with 0, no dialog;
 - every other kind (a frame's renderer, the GPU process, ...): the runtime recovers by itself; our side
   makes nothing new.
 """
@@ -243,6 +244,16 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         self.question_gone(run)
         self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
         self.close(run)
+
+    def test_the_window_closed_while_the_question_is_up_ends_with_0(self):
+        run = self.start()
+        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
+        self.assertIsNotNone(self.question(run), "no question")
+        # The player cannot reach the window behind the question; another program can close it.
+        self.tool("owner", QUESTION_TITLE, QUESTION_WAIT, "--close")
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
+        self.assertEqual(run.stderr_lines(), [])
+        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
 
     def test_closing_while_a_new_web_view_is_made_ends_with_0_and_no_dialog(self):
         run = self.session.start(GAME_URL, control=True,

@@ -25,9 +25,12 @@
 //                                            visible child whose text is the --having TEXT, prints its
 //                                            texts as `texts` does, then clicks its child whose text is
 //                                            the --press TEXT
-//   window_tool.exe owner TITLE HAVING       for the visible window titled TITLE with a visible child
+//   window_tool.exe owner TITLE HAVING [--close]
+//                                            for the visible window titled TITLE with a visible child
 //                                            whose text is HAVING: prints its owner's title, a tab, and
-//                                            "enabled" or "disabled" (the owner, as a modal dialog leaves it)
+//                                            "enabled" or "disabled" (the owner, as a modal dialog leaves it);
+//                                            with --close posts WM_CLOSE to the owner, as another program
+//                                            that ends it politely does
 #include <windows.h>
 
 #include <cstdio>
@@ -271,7 +274,7 @@ int dialog(int argc, wchar_t** argv) {
   return 0;
 }
 
-int print_owner(const wchar_t* title, const wchar_t* having) {
+int print_owner(const wchar_t* title, const wchar_t* having, bool close) {
   DialogSearch search{title, having};
   EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&search));
   if (search.found == nullptr) {
@@ -281,6 +284,7 @@ int print_owner(const wchar_t* title, const wchar_t* having) {
   HWND owner = GetWindow(search.found, GW_OWNER);
   std::printf("%s\t%s\n", owner != nullptr ? utf8(window_text(owner)).c_str() : "",
               owner != nullptr && IsWindowEnabled(owner) ? "enabled" : "disabled");
+  if (close && owner != nullptr) PostMessageW(owner, WM_CLOSE, 0, 0);
   return 0;
 }
 
@@ -297,6 +301,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"exit" && argc == 2) return 0;
   if (command == L"texts" && argc == 3) return print_texts(argv[2]);
   if (command == L"dialog" && argc >= 4 && argc % 2 == 0) return dialog(argc, argv);
-  if (command == L"owner" && argc == 4) return print_owner(argv[2], argv[3]);
+  if (command == L"owner" && argc == 4) return print_owner(argv[2], argv[3], false);
+  if (command == L"owner" && argc == 5 && std::wcscmp(argv[4], L"--close") == 0) return print_owner(argv[2], argv[3], true);
   return usage();
 }

@@ -35,7 +35,8 @@ class PageRecovery {
   void process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   // The host's WM_TIMER for timer_id.
   void timer();
-  // The web view was made again: nothing of the old page is waited for any more.
+  // The web view was let go of (to be made again, or for good): nothing of its page is waited for or
+  // asked about any more.
   void web_view_replaced();
 
  private:

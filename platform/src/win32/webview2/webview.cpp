@@ -543,6 +543,7 @@ void WebView::host_destroyed() {
 
 void WebView::release_web_view() {
   build_.reset();  // a build in progress is given up
+  if (recovery_) recovery_->web_view_replaced();  // nothing of the old page is asked about any more
   if (drop_targets_) drop_targets_->revoke();
   drop_targets_.reset();
   frames_.reset();
@@ -593,7 +594,6 @@ void WebView::rebuild() {
   visible_ = true;  // as a new controller starts
   // The page that held a full-screen element is gone with it.
   if (options_.full_screen_changed) options_.full_screen_changed(false);
-  if (recovery_) recovery_->web_view_replaced();
   start_build([this](Status status) {
     if (!host_) return;  // the window was closed meanwhile: the program ends as closed
     if (!status) {
