@@ -23,7 +23,6 @@ PageRecovery::PageRecovery(HWND host, std::string game_address, std::function<IC
     : host_(host), game_address_(std::move(game_address)), web_view_(std::move(web_view)) {}
 
 PageRecovery::~PageRecovery() {
-  *alive_ = false;
   if (host_ != nullptr && IsWindow(host_)) KillTimer(host_, timer_id);
 }
 
@@ -71,15 +70,17 @@ void PageRecovery::timer() {
   }
   const Clock::time_point now = Clock::now();
   if (now - last_report_ > responding_after_silence) return responding_again();
-  if (!dialog_.shown() && now >= ask_at_) ask();
+  if (!asking_ && now >= ask_at_) ask();
 }
 
 // The question runs its own message loop, in which this timer, the runtime's events and the rest of
 // the program go on: it may be withdrawn from there, and the window (with this recovery) may go.
 void PageRecovery::ask() {
   const std::weak_ptr<bool> alive = alive_;
+  asking_ = true;
   const UnresponsivePageDialog::Answer answer = dialog_.ask(GetAncestor(host_, GA_ROOT));
   if (alive.expired()) return;
+  asking_ = false;
   if (answer == UnresponsivePageDialog::Answer::withdrawn || !unresponsive_since_) return;
   if (answer == UnresponsivePageDialog::Answer::reload) {
     load_game();

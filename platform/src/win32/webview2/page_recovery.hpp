@@ -55,6 +55,7 @@ class PageRecovery {
   Clock::time_point last_report_{};
   Clock::time_point ask_at_{};
   UnresponsivePageDialog dialog_;
+  bool asking_ = false;  // the question's loop is running (this timer goes on inside it)
   // Lets the question's loop tell whether this recovery still exists once it returns.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

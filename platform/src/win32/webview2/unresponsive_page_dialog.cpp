@@ -28,8 +28,6 @@ UnresponsivePageDialog::UnresponsivePageDialog() : state_(std::make_shared<State
 
 UnresponsivePageDialog::~UnresponsivePageDialog() { withdraw(); }
 
-bool UnresponsivePageDialog::shown() const { return state_->window != nullptr; }
-
 void UnresponsivePageDialog::withdraw() {
   if (state_->window == nullptr) return;
   state_->withdrawn = true;

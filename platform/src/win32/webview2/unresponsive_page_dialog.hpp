@@ -27,7 +27,6 @@ class UnresponsivePageDialog {
   Answer ask(HWND owner);
   // From inside that loop: ends the question without an answer. Nothing when it is not shown.
   void withdraw();
-  bool shown() const;
 
  private:
   struct State;

@@ -28,6 +28,7 @@ constexpr wchar_t host_class_name[] = L"PlatformWebViewHost";
 constexpr UINT rebuild_message = WM_APP + 1;
 constexpr UINT keeps_stopping_message = WM_APP + 2;
 constexpr UINT not_rebuilt_message = WM_APP + 3;
+constexpr UINT continue_message = WM_APP + 4;
 
 Error webview_error(HRESULT result) {
   return Error("failed to create webview: WebView2 error: " + error_description(static_cast<DWORD>(result)));
@@ -121,14 +122,33 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   return view;
 }
 
-// Everything from the environment to the drop target, in the host window, each step going on from the
-// runtime's completion of the one before: at creation, and again when the browser process has ended,
+// Everything from the environment to the drop target, in the host window, each step going on once the
+// runtime has completed the one before: at creation, and again when the browser process has ended,
 // so that no loop of ours waits inside a window procedure. `done` gets the outcome, unless the build
 // is abandoned first (a new one, the web view released).
 void WebView::start_build(std::function<void(Status)> done) {
   build_ = std::make_shared<Build>();
   build_->done = std::move(done);
   if (Status status = create_environment(build_); !status) finish_build(status);
+}
+
+// The runtime's completions only take note: the build goes on from our own message once the runtime's
+// call has returned, and not at all if it was given up meanwhile.
+void WebView::continue_later(const std::weak_ptr<Build>& build, std::function<void()> step) {
+  continuations_.push_back([build, step = std::move(step)] {
+    if (!build.expired()) step();
+  });
+  if (!host_ || PostMessageW(host_.get(), continue_message, 0, 0) == FALSE) {
+    continuations_.pop_back();
+    finish_build(webview_error(HRESULT_FROM_WIN32(GetLastError())));
+  }
+}
+
+void WebView::run_continuation() {
+  if (continuations_.empty()) return;
+  const std::function<void()> step = std::move(continuations_.front());
+  continuations_.pop_front();
+  step();
 }
 
 void WebView::finish_build(Status status) {
@@ -143,12 +163,14 @@ Status WebView::create_environment(const std::weak_ptr<Build>& build) {
       {browser_arguments(options_.autoplay), user_interface_language(), target_compatible_browser_version});
   using Created = Continuation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>;
   const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> created =
-      Created::create([this, build](HRESULT error, ICoreWebView2Environment* environment) {
+      Created::create([this, build](HRESULT error, ICoreWebView2Environment* given) {
         if (build.expired()) return;
-        if (FAILED(error)) return finish_build(webview_error(error));
-        if (environment == nullptr) return finish_build(webview_error(E_POINTER));
-        environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
-        if (Status status = create_controller(build); !status) finish_build(status);
+        continue_later(build, [this, build, error, environment = ComPtr<ICoreWebView2Environment>::share(given)] {
+          if (FAILED(error)) return finish_build(webview_error(error));
+          if (!environment) return finish_build(webview_error(E_POINTER));
+          environment_ = environment;
+          if (Status status = create_controller(build); !status) finish_build(status);
+        });
       });
   const LPCWSTR folder = options_.user_data_folder ? options_.user_data_folder->c_str() : nullptr;
   if (HRESULT result =
@@ -162,16 +184,18 @@ Status WebView::create_environment(const std::weak_ptr<Build>& build) {
 Status WebView::create_controller(const std::weak_ptr<Build>& build) {
   using Created = Continuation<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>;
   const ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> created =
-      Created::create([this, build](HRESULT error, ICoreWebView2Controller* controller) {
+      Created::create([this, build](HRESULT error, ICoreWebView2Controller* given) {
         if (build.expired()) {
           // Made for a build given up on (the window closed, a newer build): nothing will use it.
-          if (SUCCEEDED(error) && controller != nullptr) (void)controller->Close();
+          if (SUCCEEDED(error) && given != nullptr) (void)given->Close();
           return;
         }
-        if (FAILED(error)) return finish_build(webview_error(error));
-        if (controller == nullptr) return finish_build(webview_error(E_POINTER));
-        controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
-        if (Status status = configure(build); !status) finish_build(status);
+        continue_later(build, [this, build, error, controller = ComPtr<ICoreWebView2Controller>::share(given)] {
+          if (FAILED(error)) return finish_build(webview_error(error));
+          if (!controller) return finish_build(webview_error(E_POINTER));
+          controller_ = controller;
+          if (Status status = configure(build); !status) finish_build(status);
+        });
       });
   HRESULT result = S_OK;
   if (const ComPtr<ICoreWebView2Environment10> environment10 = environment_.query<ICoreWebView2Environment10>()) {
@@ -481,8 +505,8 @@ Status WebView::add_initialisation_scripts(const std::weak_ptr<Build>& build) {
     const ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added =
         Added::create([this, build, waiting](HRESULT error, const wchar_t*) {
           if (build.expired()) return;
-          if (FAILED(error)) return finish_build(webview_error(error));
-          if (--*waiting == 0) navigate(build);
+          if (FAILED(error)) return continue_later(build, [this, error] { finish_build(webview_error(error)); });
+          if (--*waiting == 0) continue_later(build, [this, build] { navigate(build); });
         });
     if (HRESULT result = webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()); FAILED(result)) {
       return webview_error(result);
@@ -521,6 +545,9 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
   } else if (message == keeps_stopping_message) {
     if (view != nullptr) view->keeps_stopping();
     return 0;
+  } else if (message == continue_message) {
+    if (view != nullptr) view->run_continuation();
+    return 0;
   } else if (message == not_rebuilt_message) {
     if (view != nullptr) view->not_rebuilt();
     return 0;
@@ -543,6 +570,7 @@ void WebView::host_destroyed() {
 
 void WebView::release_web_view() {
   build_.reset();  // a build in progress is given up
+  continuations_.clear();
   if (recovery_) recovery_->web_view_replaced();  // nothing of the old page is asked about any more
   if (drop_targets_) drop_targets_->revoke();
   drop_targets_.reset();

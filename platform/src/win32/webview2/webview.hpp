@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ class WebView {
   };
   void start_build(std::function<void(Status)> done);
   void finish_build(Status status);
+  void continue_later(const std::weak_ptr<Build>& build, std::function<void()> step);
+  void run_continuation();
   Status create_environment(const std::weak_ptr<Build>& build);
   Status create_controller(const std::weak_ptr<Build>& build);
   Status configure(const std::weak_ptr<Build>& build);
@@ -102,6 +105,7 @@ class WebView {
   std::unique_ptr<FrameBridges> frames_;
   DownloadPaths download_paths_;
   std::shared_ptr<Build> build_;  // while one is in progress; its completions hold it weakly
+  std::deque<std::function<void()>> continuations_;  // its next steps, one host message each
   bool failure_posted_ = false;   // a rebuild (or the end) is on its way as our own message
   std::string not_rebuilt_reason_;
   std::unique_ptr<PageRecovery> recovery_;
