@@ -625,7 +625,7 @@ void WebView::rebuild() {
   start_build([this](Status status) {
     if (!host_) return;  // the window was closed meanwhile: the program ends as closed
     if (!status) {
-      // Told from our own message, not from inside the runtime's completion.
+      // The dialog comes from a message of its own, once this step of the build has returned.
       not_rebuilt_reason_ = status.error().text();
       failure_posted_ = PostMessageW(host_.get(), not_rebuilt_message, 0, 0) != FALSE;
       return;
