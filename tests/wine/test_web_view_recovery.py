@@ -10,10 +10,21 @@ ProcessFailed on the test's command (process_failed <kind>):
   had in full screen is back at its style and place, as the new page holds no full-screen element;
 - four times within a minute: a dialog titled "Error" says that the web view keeps stopping, and the
   program ends with exit code 101 once it is closed;
-- every other kind (a renderer, the GPU process, ...): the runtime recovers by itself; our side makes
-  nothing new.
+- the main frame's renderer (RENDER_PROCESS_EXITED): the stand-in shows the runtime's error page until
+  our side reloads or navigates; our side reloads, once within 30 s, and the next time within them
+  shows the page that says the game stopped (through NavigateToString), whose button loads the game
+  address;
+- a renderer that stops answering (RENDER_PROCESS_UNRESPONSIVE, raised again every few seconds while it
+  lasts): after about 10 s a dialog titled "Talvenor", owned by the game window, asks "Wait" or "Reload";
+  "Reload" reloads, "Wait" asks again only after another while, and the dialog goes away by itself once
+  the event stops;
+- a close of the window while a new web view is being made, or while the question is up: the program
+  ends with 0, no dialog;
+- every other kind (a frame's renderer, the GPU process, ...): the runtime recovers by itself; our side
+  makes nothing new.
 """
 
+import html
 import subprocess
 import time
 import unittest
@@ -24,9 +35,14 @@ GAME_URL = "http://127.0.0.1:8123/play/index.html"
 START_TIMEOUT = 60
 EXIT_TIMEOUT = 30
 STATE_TIMEOUT = 20
-BROWSER_PROCESS_EXITED = 0
-# The other COREWEBVIEW2_PROCESS_FAILED_KIND values, from RENDER_PROCESS_EXITED to UNKNOWN_PROCESS_EXITED.
-OTHER_KINDS = range(1, 10)
+BROWSER_PROCESS_EXITED, RENDER_PROCESS_EXITED, RENDER_PROCESS_UNRESPONSIVE = 0, 1, 2
+# The other COREWEBVIEW2_PROCESS_FAILED_KIND values, from FRAME_RENDER_PROCESS_EXITED to UNKNOWN_PROCESS_EXITED.
+OTHER_KINDS = range(3, 10)
+# The question about a page that does not respond, and how long the page has to be silent first.
+QUESTION_TITLE = "Talvenor"
+QUESTION_HEADING = "The game is not responding"
+QUESTION_WAIT, QUESTION_RELOAD = "Wait", "Reload"
+ASKED_AFTER_S = 10
 SW_MINIMIZE, SW_RESTORE = 6, 9
 VK_A = 0x41
 
@@ -188,6 +204,107 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         self.assertTrue(run.stderr_lines() and run.stderr_lines()[0].startswith(
             "the web view could not be started again: failed to create webview: WebView2 error: "), run.stderr_lines())
 
+    def question(self, run, press=None, timeout_s=START_TIMEOUT):
+        """The question about the page, found as a window (its controls' class and text lines), and
+        `press` clicked; None when there is none within `timeout_s`."""
+        args = [self.session.wine64, self.tool_exe, "dialog", QUESTION_TITLE, str(int(timeout_s * 1000)),
+                "--having", QUESTION_WAIT]
+        if press:
+            args += ["--press", press]
+        result = subprocess.run(args, env=self.session.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout_s + 60)
+        if result.returncode == 121:
+            return None
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return [line.split("\t", 1) for line in result.stdout.decode("utf-8").splitlines() if "\t" in line]
+
+    def no_question_for(self, run, seconds):
+        self.assertIsNone(self.question(run, timeout_s=seconds), f"the question came within {seconds} s")
+
+    def question_gone(self, run):
+        run.wait_for("the question gone", lambda: self.question(run, timeout_s=0.1) is None, START_TIMEOUT)
+
+    def test_a_renderer_that_ended_is_reloaded_then_the_stopped_page_shown(self):
+        run = self.start()
+        answer = run.command("process_failed", str(RENDER_PROCESS_EXITED))
+        self.assertEqual((answer["handlers"], answer["web_view_closed"]), (1, False), answer)
+        run.wait_for("Reload", lambda: run.calls("ICoreWebView2.Reload"), START_TIMEOUT)
+        page = run.command("page")
+        self.assertEqual((page["error_page"], page["replaced_by"]), (False, "Reload"), page)
+        # Again within 30 s: not started again, the shell's page says so.
+        run.command("process_failed", str(RENDER_PROCESS_EXITED))
+        run.wait_for("NavigateToString", lambda: run.calls("ICoreWebView2.NavigateToString"), START_TIMEOUT)
+        page = run.command("page")
+        self.assertEqual((page["error_page"], page["replaced_by"]), (False, "NavigateToString"), page)
+        for text in ("The game stopped", ">Reload</button>", f'data-address="{html.escape(GAME_URL)}"',
+                     "location.replace(this.dataset.address)"):
+            self.assertIn(text, page["html"])
+        self.assertEqual(len(run.calls("ICoreWebView2.Reload")), 1, "reloaded again within 30 s")
+        # The page's button loads the game address, which our side lets through.
+        self.assertFalse(run.command("navigation", GAME_URL)["cancel"])
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
+        self.close(run)
+
+    def test_an_unresponsive_page_is_asked_about_and_reload_reloads(self):
+        run = self.start()
+        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
+        self.no_question_for(run, ASKED_AFTER_S / 2)
+        lines = self.question(run, press=QUESTION_RELOAD)
+        self.assertIsNotNone(lines, "no question while the page kept not responding")
+        self.assertEqual(lines[0], ["#32770", QUESTION_TITLE])
+        texts = [text for _, text in lines]
+        self.assertTrue(any(QUESTION_HEADING in text for text in texts), texts)
+        self.assertEqual([text for cls, text in lines if cls == "Button"][:2], [QUESTION_WAIT, QUESTION_RELOAD])
+        run.wait_for("Reload", lambda: run.calls("ICoreWebView2.Reload"), START_TIMEOUT)
+        page = run.command("page")
+        self.assertEqual((page["unresponsive"], page["replaced_by"]), (False, "Reload"), page)
+        self.question_gone(run)
+        self.assertEqual(len(run.calls("ICoreWebView2.Reload")), 1)
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
+        self.close(run)
+
+    def test_wait_asks_again_later_and_the_question_goes_when_the_page_responds(self):
+        run = self.start()
+        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
+        self.assertIsNotNone(self.question(run), "no question")
+        self.assertEqual(self.tool("owner", QUESTION_TITLE, QUESTION_WAIT).split("\t"),
+                         [wine_session.WINDOW_TITLE, "disabled"], "not a modal dialog of the game window")
+        self.question(run, press=QUESTION_WAIT)
+        self.question_gone(run)
+        self.no_question_for(run, ASKED_AFTER_S / 2)
+        self.assertIsNotNone(self.question(run), "not asked again while the page still did not respond")
+        # The page answers again by itself: the question goes, nothing is reloaded.
+        self.assertTrue(run.command("responsive")["was_unresponsive"])
+        self.question_gone(run)
+        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
+        self.close(run)
+
+    def test_the_window_closed_while_the_question_is_up_ends_with_0(self):
+        run = self.start()
+        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
+        self.assertIsNotNone(self.question(run), "no question")
+        # The player cannot reach the window behind the question; another program can close it.
+        self.tool("owner", QUESTION_TITLE, QUESTION_WAIT, "--close")
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
+        self.assertEqual(run.stderr_lines(), [])
+        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
+
+    def test_closing_while_a_new_web_view_is_made_ends_with_0_and_no_dialog(self):
+        run = self.session.start(GAME_URL, control=True,
+                                 extra_env={"TALVENOR_FAKE_WEBVIEW2_CONTROLLER_DELAY_MS": "4000"})
+        run.wait_until_shown(START_TIMEOUT)
+        run.command("process_failed", str(BROWSER_PROCESS_EXITED))
+        controllers = "ICoreWebView2Environment10.CreateCoreWebView2ControllerWithOptions"
+        run.wait_for("the new controller asked for", lambda: len(run.calls(controllers)) == 2, START_TIMEOUT)
+        run.close_window(run.find_windows()[0])
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        while run.process.poll() is None and time.monotonic() < deadline:
+            self.assertEqual(self.dialog_windows(), [], f"a dialog; stderr: {run.stderr_lines()}")
+            time.sleep(0.1)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
+        self.assertEqual(run.stderr_lines(), [])
+        self.assertEqual(len(run.calls("ICoreWebView2.Navigate")), 1, "the new web view was made after the close")
+
     def test_other_processes_are_left_to_the_runtime(self):
         run = self.start()
         for kind in OTHER_KINDS:
@@ -199,6 +316,8 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
         self.assertEqual(len(run.calls("ICoreWebView2.Navigate")), 1)
         self.assertEqual(run.calls("ICoreWebView2Controller.Close"), [])
+        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
+        self.assertEqual(run.calls("ICoreWebView2.NavigateToString"), [])
         self.close(run)
 
 

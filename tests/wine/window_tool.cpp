@@ -31,6 +31,12 @@
 //                                            visible child whose text is the --having TEXT, prints its
 //                                            texts as `texts` does, then clicks its child whose text is
 //                                            the --press TEXT
+//   window_tool.exe owner TITLE HAVING [--close]
+//                                            for the visible window titled TITLE with a visible child
+//                                            whose text is HAVING: prints its owner's title, a tab, and
+//                                            "enabled" or "disabled" (the owner, as a modal dialog leaves it);
+//                                            with --close posts WM_CLOSE to the owner, as another program
+//                                            that ends it politely does
 #include <windows.h>
 
 #include <cstdio>
@@ -44,7 +50,7 @@ constexpr int usage_error = 120;
 constexpr int not_found = 121;
 
 int usage() {
-  std::fputs("usage: window_tool.exe state|show|show-by-position|activate|cover|hold-lock|copydata|spawn-with-surrogate|endsession|exit|texts|dialog ...\n", stderr);
+  std::fputs("usage: window_tool.exe state|show|show-by-position|activate|cover|hold-lock|copydata|spawn-with-surrogate|endsession|exit|texts|dialog|owner ...\n", stderr);
   return usage_error;
 }
 
@@ -299,6 +305,20 @@ int end_session(const wchar_t* class_name, const wchar_t* title) {
   return 0;
 }
 
+int print_owner(const wchar_t* title, const wchar_t* having, bool close) {
+  DialogSearch search{title, having};
+  EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) {
+    std::fwprintf(stderr, L"window_tool: no window titled %ls with %ls\n", title, having);
+    return not_found;
+  }
+  HWND owner = GetWindow(search.found, GW_OWNER);
+  std::printf("%s\t%s\n", owner != nullptr ? utf8(window_text(owner)).c_str() : "",
+              owner != nullptr && IsWindowEnabled(owner) ? "enabled" : "disabled");
+  if (close && owner != nullptr) PostMessageW(owner, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return usage();
   const std::wstring command = argv[1];
@@ -314,5 +334,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"exit" && argc == 2) return 0;
   if (command == L"texts" && argc == 3) return print_texts(argv[2]);
   if (command == L"dialog" && argc >= 4 && argc % 2 == 0) return dialog(argc, argv);
+  if (command == L"owner" && argc == 4) return print_owner(argv[2], argv[3], false);
+  if (command == L"owner" && argc == 5 && std::wcscmp(argv[4], L"--close") == 0) return print_owner(argv[2], argv[3], true);
   return usage();
 }

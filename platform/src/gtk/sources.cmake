@@ -18,7 +18,6 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/permissions/permission_dialog.cpp
   src/gtk/permissions/permission_store.cpp
   src/gtk/recovery/page_recovery.cpp
-  src/gtk/recovery/shell_pages.cpp
   src/gtk/recovery/view_release.cpp
   src/gtk/session/engine_processes.cpp
   src/gtk/session/machine.cpp

@@ -18,7 +18,9 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/webview2/frames.cpp
   src/win32/webview2/error_dialog.cpp
   src/win32/webview2/loader.cpp
+  src/win32/webview2/page_recovery.cpp
   src/win32/webview2/runtime_missing_dialog.cpp
+  src/win32/webview2/unresponsive_page_dialog.cpp
   src/win32/webview2/user_data_folder.cpp
   src/win32/webview2/web_resource.cpp
   src/win32/webview2/web_view_stopped_dialog.cpp

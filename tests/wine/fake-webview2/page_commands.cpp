@@ -121,6 +121,7 @@ PageCommands::PageCommands(ICoreWebView2& sender, EventRegistry& events, std::we
 }
 
 PageCommands::~PageCommands() {
+  stop_unresponsive();
   if (current == this) current = nullptr;
 }
 
@@ -152,7 +153,8 @@ void PageCommands::handle(const Command& command) {
       {"window", &PageCommands::window},        {"withhold_show_message", &PageCommands::withhold_show_message},
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
-      {"process_failed", &PageCommands::process_failed},
+      {"process_failed", &PageCommands::process_failed}, {"responsive", &PageCommands::responsive},
+      {"page", &PageCommands::page},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);

@@ -62,6 +62,10 @@ class PageCommands {
   void set_document_address(std::wstring address) { document_address_ = std::move(address); }
   // What get_ContainsFullScreenElement answers.
   bool contains_full_screen_element() const { return contains_full_screen_; }
+  // A new document in a working renderer, through `how` (Navigate, NavigateToString or Reload): the
+  // runtime's error page and an unresponsive renderer are over (process_failure.cpp). `html` is the
+  // text NavigateToString was given, kept for the control channel (`page`).
+  void document_replaced(std::string_view how, const std::wstring* html = nullptr);
 
  private:
   struct PendingDownload {
@@ -103,6 +107,11 @@ class PageCommands {
   void withhold_show_message(const Command& command);
   // process_failure.cpp
   void process_failed(const Command& command);
+  void responsive(const Command& command);
+  void page(const Command& command);
+  int raise_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void stop_unresponsive();
+  static void CALLBACK unresponsive_again(HWND, UINT, UINT_PTR timer, DWORD);
   JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;
 
   webview2::ICoreWebView2& sender_;
@@ -118,6 +127,14 @@ class PageCommands {
   std::wstring document_address_ = L"about:blank";
   std::vector<ComPtr<FrameObject>> frames_;  // every frame made, in order (ids from 1)
   std::function<void()> browser_process_exit_;
+  // What the page shows: the document our side asked for, or the runtime's error page after its
+  // renderer ended; and whether that renderer is unresponsive (ProcessFailed raised again and again).
+  bool error_page_ = false;
+  UINT_PTR unresponsive_timer_ = 0;
+  int unresponsive_events_ = 0;      // raised for the current unresponsive renderer
+  int reloads_ = 0;
+  std::string last_replaced_by_;     // the call that put the current document there
+  std::wstring html_;                // the last NavigateToString text
 };
 
 }  // namespace fake_webview2

@@ -1,16 +1,31 @@
 #include "process_failure.hpp"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "page_commands.hpp"
+#include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
 namespace {
 
 using namespace webview2;
+using platform::win32::from_wide;
 
 unsigned generation = 0;
 bool gone = false;
+// "Every few seconds", as the documentation says of the repeated unresponsive event.
+constexpr UINT unresponsive_repeat_ms = 3000;
+// The web views whose renderer does not answer, by their repeat timer.
+std::vector<std::pair<UINT_PTR, PageCommands*>> unresponsive_timers;
+
+PageCommands* unresponsive_page(UINT_PTR timer) {
+  for (const auto& [id, page] : unresponsive_timers) {
+    if (id == timer) return page;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -35,23 +50,106 @@ HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIN
 void PageCommands::process_failed(const Command& command) {
   const auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(
       std::strtol(command.arguments.empty() ? "0" : command.arguments[0].c_str(), nullptr, 10));
-  // The handlers as registered before the failure: a browser process that ended closes the web view,
-  // which lets go of them, and still tells them.
-  const auto handlers = events_.handlers("ProcessFailed");
   const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  int handlers = 0;
   if (browser) {
+    // The handlers as registered before the failure: a browser process that ended closes the web
+    // view, which lets go of them, and still tells them.
+    const auto registered = events_.handlers("ProcessFailed");
     ++generation;
     gone = command.arguments.size() > 1 && command.arguments[1] == "runtime_gone";
+    stop_unresponsive();
     if (browser_process_exit_) browser_process_exit_();
+    const auto args = ComPtr<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
+    for (const auto& handler : registered) {
+      CallRecord callback = CallRecord::callback("ICoreWebView2ProcessFailedEventHandler.Invoke");
+      callback.arg("kind", static_cast<int>(kind));
+      callback.finish(reinterpret_cast<ICoreWebView2ProcessFailedEventHandler*>(handler.get())->Invoke(&sender_, args.get()));
+    }
+    handlers = static_cast<int>(registered.size());
+  } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+    // The runtime starts a new renderer for the main frame and shows its error page there, until the
+    // host reloads or navigates; the old renderer was the unresponsive one, if any.
+    stop_unresponsive();
+    error_page_ = true;
+    if (const auto surface = surface_.lock()) surface->show_address(L"(the runtime's error page: the page's renderer ended)");
+    handlers = raise_process_failed(kind);
+  } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+    // Raised now and again every few seconds for as long as the renderer does not answer.
+    if (unresponsive_timer_ == 0) {
+      unresponsive_events_ = 0;
+      unresponsive_timer_ = SetTimer(nullptr, 0, unresponsive_repeat_ms, &PageCommands::unresponsive_again);
+      unresponsive_timers.emplace_back(unresponsive_timer_, this);
+    }
+    ++unresponsive_events_;
+    handlers = raise_process_failed(kind);
+  } else {
+    handlers = raise_process_failed(kind);
   }
+  JsonObject line = answer_line("ProcessFailed", command);
+  line.add("kind", static_cast<int>(kind)).add("handlers", handlers).add("web_view_closed", browser);
+  finish(line);
+}
+
+int PageCommands::raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   const auto args = ComPtr<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
-  for (const auto& handler : handlers) {
+  int count = 0;
+  for (const auto& handler : events_.handlers("ProcessFailed")) {
     CallRecord callback = CallRecord::callback("ICoreWebView2ProcessFailedEventHandler.Invoke");
     callback.arg("kind", static_cast<int>(kind));
     callback.finish(reinterpret_cast<ICoreWebView2ProcessFailedEventHandler*>(handler.get())->Invoke(&sender_, args.get()));
+    ++count;
   }
-  JsonObject line = answer_line("ProcessFailed", command);
-  line.add("kind", static_cast<int>(kind)).add("handlers", static_cast<int>(handlers.size())).add("web_view_closed", browser);
+  return count;
+}
+
+// A thread timer: it fires in whatever message loop the thread runs, a modal one of ours included.
+void CALLBACK PageCommands::unresponsive_again(HWND, UINT, UINT_PTR timer, DWORD) {
+  PageCommands* page = unresponsive_page(timer);
+  if (page == nullptr) {
+    KillTimer(nullptr, timer);
+    return;
+  }
+  ++page->unresponsive_events_;
+  JsonObject line = observation("RendererUnresponsive");
+  line.add("event", page->unresponsive_events_);
+  write_line(line);
+  page->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+}
+
+void PageCommands::stop_unresponsive() {
+  if (unresponsive_timer_ == 0) return;
+  KillTimer(nullptr, unresponsive_timer_);
+  std::erase_if(unresponsive_timers, [this](const auto& entry) { return entry.first == unresponsive_timer_; });
+  unresponsive_timer_ = 0;
+}
+
+// responsive: the renderer answers again by itself; the event is not raised any more.
+void PageCommands::responsive(const Command& command) {
+  const bool was = unresponsive_timer_ != 0;
+  stop_unresponsive();
+  JsonObject line = answer_line("responsive", command);
+  line.add("was_unresponsive", was).add("events", unresponsive_events_);
+  finish(line);
+}
+
+void PageCommands::document_replaced(std::string_view how, const std::wstring* html) {
+  stop_unresponsive();
+  error_page_ = false;
+  last_replaced_by_ = std::string(how);
+  if (how == "Reload") ++reloads_;
+  if (html != nullptr) html_ = *html;
+}
+
+// page: what the page shows now.
+void PageCommands::page(const Command& command) {
+  JsonObject line = answer_line("page", command);
+  line.add("error_page", error_page_)
+      .add("unresponsive", unresponsive_timer_ != 0)
+      .add("unresponsive_events", unresponsive_events_)
+      .add("reloads", reloads_)
+      .add("replaced_by", last_replaced_by_)
+      .add("html", from_wide(html_));
   finish(line);
 }
 

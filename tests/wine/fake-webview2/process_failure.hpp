@@ -2,8 +2,9 @@
 // process ends (COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) the web views it served are
 // closed for good before ProcessFailed reaches their handlers: every later call on the old controller,
 // web view or environment fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and a new environment
-// starts a new browser process. For every other kind the runtime recovers by itself (a renderer's error
-// page, a utility or GPU process started again), so the stand-in only raises the event.
+// starts a new browser process. A main-frame renderer that ended leaves the runtime's error page until
+// the host reloads or navigates; an unresponsive renderer raises its event again every few seconds
+// until then (or until the test says it answers again). Other kinds only raise the event.
 #pragma once
 
 #include "com_object.hpp"

@@ -1,6 +1,7 @@
 #include "web_view.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "com_object.hpp"
 #include "control_channel.hpp"
@@ -70,11 +71,36 @@ class WebView final : public ComObject<WebViewObject> {
     if (closed_) return record.finish(closed_error);
     if (uri == nullptr || *uri == L'\0') return record.finish(E_INVALIDARG);
     page_.set_document_address(uri);
+    page_.document_replaced("Navigate");
     if (const auto surface = surface_.lock()) {
       surface->show_address(uri);
       surface->navigated();
     }
     navigations_.started(page_.document_address());
+    return record.finish(S_OK);
+  }
+  // A document made of the text, in a working renderer. Logged by length and SHA-256 (the text is
+  // given out on the control channel, `page`); the source becomes about:blank.
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override {
+    CallRecord record("ICoreWebView2.NavigateToString");
+    if (htmlContent != nullptr) {
+      record.arg("htmlContent_length", static_cast<std::int64_t>(std::wstring_view(htmlContent).size()));
+    }
+    if (closed_) return record.finish(closed_error);
+    if (htmlContent == nullptr) return record.finish(E_INVALIDARG);
+    const std::wstring html = htmlContent;
+    page_.set_document_address(L"about:blank");
+    page_.document_replaced("NavigateToString", &html);
+    if (const auto surface = surface_.lock()) surface->show_address(L"(a document given as text)");
+    return record.finish(S_OK);
+  }
+  // The current address again, in a working renderer: the runtime's error page or an unresponsive
+  // renderer are over.
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    CallRecord record("ICoreWebView2.Reload");
+    if (closed_) return record.finish(closed_error);
+    page_.document_replaced("Reload");
+    if (const auto surface = surface_.lock()) surface->show_address(page_.document_address());
     return record.finish(S_OK);
   }
 
@@ -98,9 +124,6 @@ class WebView final : public ComObject<WebViewObject> {
 
   // Event registrations, and the slots the stand-in does not implement (yet), in vtable order.
   // ICoreWebView2
-  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override {
-    return CallRecord("ICoreWebView2.NavigateToString").arg("htmlContent", htmlContent).finish(E_NOTIMPL);
-  }
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
                                                    EventRegistrationToken* token) override {
     return events_.add("ICoreWebView2.add_NavigationStarting", eventHandler, token);
@@ -214,7 +237,6 @@ class WebView final : public ComObject<WebViewObject> {
         .object("handler", handler)
         .finish(E_NOTIMPL);
   }
-  HRESULT STDMETHODCALLTYPE Reload() override { return CallRecord("ICoreWebView2.Reload").finish(E_NOTIMPL); }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR webMessageAsJson) override {
     return CallRecord("ICoreWebView2.PostWebMessageAsJson").arg("webMessageAsJson", webMessageAsJson).finish(E_NOTIMPL);
   }

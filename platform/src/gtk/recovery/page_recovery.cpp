@@ -3,11 +3,17 @@
 #include <array>
 #include <string>
 
-#include "retry_pause.hpp"
-#include "shell_pages.hpp"
+#include "recovery/retry_pause.hpp"
+#include "recovery/shell_pages.hpp"
 
 namespace platform::gtk {
 namespace {
+
+using detail::failed_load_html;
+using detail::first_retry_pause_s;
+using detail::LoadFailure;
+using detail::next_retry_pause_s;
+using detail::stopped_page_html;
 
 // What the shell does about a failed main-frame load, by the engine's error.
 enum class Response {

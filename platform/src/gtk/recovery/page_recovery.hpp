@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "recovery/recent_failures.hpp"
+#include "recovery/page_restarts.hpp"
 
 namespace platform::gtk {
 
@@ -40,9 +40,7 @@ class PageRecovery {
   WebKitWebView* view_;
   GNetworkMonitor* network_ = nullptr;  // GLib's default monitor, not owned
   gulong network_handler_ = 0;
-  // A page that ends again within 30 s of being started again is not started again by itself: it
-  // would only keep ending.
-  detail::RecentFailures restarts_{1, std::chrono::seconds(30)};
+  detail::RecentFailures restarts_ = detail::page_restarts();
   bool own_page_pending_ = false;       // a page of ours was asked for and has not been committed yet
   bool retrying_ = false;               // a failed load is shown and tried again by itself
   guint retry_source_ = 0;

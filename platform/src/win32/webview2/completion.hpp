@@ -1,8 +1,11 @@
-// Waiting for WebView2's asynchronous creations: a completion handler that keeps what it was given,
-// and a wait that dispatches the thread's messages until the handler has fired.
+// WebView2's asynchronous creations: a completion handler that goes on with the next step, and a wait
+// that dispatches the thread's messages until that has come to an end.
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
+#include <utility>
 
 #include "com_object.hpp"
 #include "../com_ptr.hpp"
@@ -10,34 +13,31 @@
 
 namespace platform::win32 {
 
-// Implements a WebView2 completion handler whose Invoke is (HRESULT errorCode, Result* result).
+// Implements a WebView2 completion handler whose Invoke is (HRESULT errorCode, Result* result) by
+// running `then` once, on the thread the runtime completes on: a creation that goes on from its
+// completion, with no loop of ours waiting for it.
 template <class Handler, class Result>
-class Completion final : public ComObject<Handler> {
+class Continuation final : public ComObject<Handler> {
  public:
-  static ComPtr<Completion> create() { return ComPtr<Completion>::adopt(new Completion()); }
+  using Then = std::function<void(HRESULT error, Result* result)>;
+  static ComPtr<Handler> create(Then then) { return ComPtr<Handler>::adopt(new Continuation(std::move(then))); }
 
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) override {
-    error_ = errorCode;
-    result_ = ComPtr<Result>::share(result);
-    fired_ = true;
+    Then then = std::move(then_);
+    then_ = nullptr;
+    if (then) then(errorCode, result);
     return S_OK;
   }
 
-  bool fired() const { return fired_; }
-  HRESULT error() const { return error_; }
-  const ComPtr<Result>& result() const { return result_; }
-
  private:
-  Completion() = default;
-
-  bool fired_ = false;
-  HRESULT error_ = E_PENDING;
-  ComPtr<Result> result_;
+  explicit Continuation(Then then) : then_(std::move(then)) {}
+  Then then_;
 };
 
-// Runs the thread's message loop until `fired` returns true. There is no time limit: the runtime's
-// processes answer when they are ready, and the thread stays responsive meanwhile. A WM_QUIT ends the
-// wait with an error and is posted again, so the loop that owns the thread still sees it.
+// Runs the thread's message loop until `fired` returns true; not for a window procedure, whose caller
+// may go meanwhile. There is no time limit: the runtime's processes answer when they are ready, and the
+// thread stays responsive meanwhile. A WM_QUIT ends the wait with an error and is posted again, so the
+// loop that owns the thread still sees it.
 template <class Fired>
 Status dispatch_until(Fired fired) {
   MSG message;

@@ -28,6 +28,8 @@ constexpr wchar_t host_class_name[] = L"PlatformWebViewHost";
 // The host's own messages: make the web view again, or give up on it.
 constexpr UINT rebuild_message = WM_APP + 1;
 constexpr UINT keeps_stopping_message = WM_APP + 2;
+constexpr UINT not_rebuilt_message = WM_APP + 3;
+constexpr UINT continue_message = WM_APP + 4;
 
 Error webview_error(HRESULT result) {
   return Error("failed to create webview: WebView2 error: " + error_description(static_cast<DWORD>(result)));
@@ -106,51 +108,96 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
                                     GetModuleHandleW(nullptr), nullptr));
   if (!view->host_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
   SetWindowLongPtrW(view->host_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
+  WebView* const made = view.get();
+  view->recovery_ = std::make_unique<PageRecovery>(view->host_.get(), options.address,
+                                                   [made] { return made->webview_.get(); });
 
-  if (Status status = view->build(); !status) return status.error();
+  // The first web view is waited for here, before the window is shown.
+  std::optional<Status> built;
+  view->start_build([&built](Status status) { built = std::move(status); });
+  if (!built) {
+    if (Status waited = dispatch_until([&] { return built.has_value(); }); !waited) return webview_error(waited.error());
+  }
+  if (!*built) return built->error();
   view->move_focus();
   return view;
 }
 
-// Everything from the environment to the drop target, in the host window: at creation, and again when
-// the browser process has ended.
-Status WebView::build() {
-  if (Status status = create_environment(); !status) return status;
-  if (Status status = create_controller(); !status) return status;
-  if (HRESULT result = controller_->get_CoreWebView2(webview_.put()); FAILED(result) || !webview_) {
-    return webview_error(FAILED(result) ? result : E_NOINTERFACE);
-  }
-  if (Status status = apply_settings(); !status) return status;
-  if (Status status = apply_colour_scheme(); !status) return status;
-  if (Status status = add_event_handlers(); !status) return status;
-  if (Status status = add_initialisation_scripts(); !status) return status;
-  const std::wstring wide_address = to_wide(options_.address);
-  if (HRESULT result = webview_->Navigate(wide_address.c_str()); FAILED(result)) return webview_error(result);
-  add_drop_target();
-  return {};
+// Everything from the environment to the drop target, in the host window, each step going on once the
+// runtime has completed the one before: at creation, and again when the browser process has ended,
+// so that no loop of ours waits inside a window procedure. `done` gets the outcome, unless the build
+// is abandoned first (a new one, the web view released).
+void WebView::start_build(std::function<void(Status)> done) {
+  build_ = std::make_shared<Build>();
+  build_->done = std::move(done);
+  if (Status status = create_environment(build_); !status) finish_build(status);
 }
 
-Status WebView::create_environment() {
+// The runtime's completions only take note: the build goes on from our own message once the runtime's
+// call has returned, and not at all if it was given up meanwhile.
+void WebView::continue_later(const std::weak_ptr<Build>& build, std::function<void()> step) {
+  continuations_.push_back([build, step = std::move(step)] {
+    if (!build.expired()) step();
+  });
+  if (!host_ || PostMessageW(host_.get(), continue_message, 0, 0) == FALSE) {
+    continuations_.pop_back();
+    finish_build(webview_error(HRESULT_FROM_WIN32(GetLastError())));
+  }
+}
+
+void WebView::run_continuation() {
+  if (continuations_.empty()) return;
+  const std::function<void()> step = std::move(continuations_.front());
+  continuations_.pop_front();
+  step();
+}
+
+void WebView::finish_build(Status status) {
+  if (!build_) return;
+  std::function<void(Status)> done = std::move(build_->done);
+  build_.reset();
+  if (done) done(std::move(status));
+}
+
+Status WebView::create_environment(const std::weak_ptr<Build>& build) {
   const ComPtr<ICoreWebView2EnvironmentOptions> environment_options = make_environment_options(
       {browser_arguments(options_.autoplay), user_interface_language(), target_compatible_browser_version});
-  using Created = Completion<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>;
-  const ComPtr<Created> created = Created::create();
+  using Created = Continuation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>;
+  const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> created =
+      Created::create([this, build](HRESULT error, ICoreWebView2Environment* given) {
+        if (build.expired()) return;
+        continue_later(build, [this, build, error, environment = ComPtr<ICoreWebView2Environment>::share(given)] {
+          if (FAILED(error)) return finish_build(webview_error(error));
+          if (!environment) return finish_build(webview_error(E_POINTER));
+          environment_ = environment;
+          if (Status status = create_controller(build); !status) finish_build(status);
+        });
+      });
   const LPCWSTR folder = options_.user_data_folder ? options_.user_data_folder->c_str() : nullptr;
   if (HRESULT result =
           CreateCoreWebView2EnvironmentWithOptions(nullptr, folder, environment_options.get(), created.get());
       FAILED(result)) {
     return webview_error(result);
   }
-  if (Status waited = dispatch_until([&] { return created->fired(); }); !waited) return webview_error(waited.error());
-  if (FAILED(created->error())) return webview_error(created->error());
-  if (!created->result()) return webview_error(E_POINTER);
-  environment_ = created->result();
   return {};
 }
 
-Status WebView::create_controller() {
-  using Created = Completion<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>;
-  const ComPtr<Created> created = Created::create();
+Status WebView::create_controller(const std::weak_ptr<Build>& build) {
+  using Created = Continuation<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>;
+  const ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> created =
+      Created::create([this, build](HRESULT error, ICoreWebView2Controller* given) {
+        if (build.expired()) {
+          // Made for a build given up on (the window closed, a newer build): nothing will use it.
+          if (SUCCEEDED(error) && given != nullptr) (void)given->Close();
+          return;
+        }
+        continue_later(build, [this, build, error, controller = ComPtr<ICoreWebView2Controller>::share(given)] {
+          if (FAILED(error)) return finish_build(webview_error(error));
+          if (!controller) return finish_build(webview_error(E_POINTER));
+          controller_ = controller;
+          if (Status status = configure(build); !status) finish_build(status);
+        });
+      });
   HRESULT result = S_OK;
   if (const ComPtr<ICoreWebView2Environment10> environment10 = environment_.query<ICoreWebView2Environment10>()) {
     ComPtr<ICoreWebView2ControllerOptions> controller_options;
@@ -164,14 +211,30 @@ Status WebView::create_controller() {
     result = environment_->CreateCoreWebView2Controller(host_.get(), created.get());
   }
   if (FAILED(result)) return webview_error(result);
-  if (Status waited = dispatch_until([&] { return created->fired(); }); !waited) return webview_error(waited.error());
-  if (FAILED(created->error())) return webview_error(created->error());
-  if (!created->result()) return webview_error(E_POINTER);
-  controller_ = created->result();
-  const RECT bounds = client_rect(host_.get());
-  if (result = controller_->put_Bounds(bounds); FAILED(result)) return webview_error(result);
-  refuse_external_drops();
   return {};
+}
+
+// The controller is there: its bounds, the web view's settings, colour scheme and handlers; then the
+// initialisation scripts, and once the runtime has confirmed both, the navigation and the drop target.
+Status WebView::configure(const std::weak_ptr<Build>& build) {
+  const RECT bounds = client_rect(host_.get());
+  if (HRESULT result = controller_->put_Bounds(bounds); FAILED(result)) return webview_error(result);
+  refuse_external_drops();
+  if (HRESULT result = controller_->get_CoreWebView2(webview_.put()); FAILED(result) || !webview_) {
+    return webview_error(FAILED(result) ? result : E_NOINTERFACE);
+  }
+  if (Status status = apply_settings(); !status) return status;
+  if (Status status = apply_colour_scheme(); !status) return status;
+  if (Status status = add_event_handlers(); !status) return status;
+  return add_initialisation_scripts(build);
+}
+
+void WebView::navigate(const std::weak_ptr<Build>& build) {
+  if (build.expired()) return;
+  const std::wstring wide_address = to_wide(options_.address);
+  if (HRESULT result = webview_->Navigate(wide_address.c_str()); FAILED(result)) return finish_build(webview_error(result));
+  add_drop_target();
+  finish_build({});
 }
 
 Status WebView::apply_settings() {
@@ -218,24 +281,6 @@ Status add_handler(std::vector<std::function<void()>>& unregister, const ComPtr<
 }
 
 std::string utf8_of(const CoTaskString& text) { return text ? from_wide(text.get()) : std::string(); }
-
-// A script registration's completion: the error code it reports.
-class ScriptAdded final : public ComObject<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> {
- public:
-  static ComPtr<ScriptAdded> create() { return ComPtr<ScriptAdded>::adopt(new ScriptAdded()); }
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR) override {
-    error_ = errorCode;
-    fired_ = true;
-    return S_OK;
-  }
-  bool fired() const { return fired_; }
-  HRESULT error() const { return error_; }
-
- private:
-  ScriptAdded() = default;
-  bool fired_ = false;
-  HRESULT error_ = E_PENDING;
-};
 
 }  // namespace
 
@@ -351,13 +396,17 @@ Status WebView::add_event_handlers() {
 
   using ProcessFailed =
       EventHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2, ICoreWebView2ProcessFailedEventArgs>;
-  // An ended browser process closes the web view for good; every other kind the runtime recovers
-  // from by itself (a renderer's error page, which the player can reload).
+  // An ended browser process closes the web view for good: a new one is made. The page's renderer is
+  // the page recovery's; every other kind the runtime recovers from by itself.
   status = add_handler(unregister_, webview_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
                        ProcessFailed::create([this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                          COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
                          if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-                         if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) browser_process_exited();
+                         if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                           browser_process_exited();
+                         } else if (recovery_) {
+                           recovery_->process_failed(kind);
+                         }
                          return S_OK;
                        }));
   if (!status) return status;
@@ -443,25 +492,26 @@ void WebView::answer_resource_request(ICoreWebView2WebResourceRequestedEventArgs
                           });
 }
 
-// The page runtime, then the message object; both are registered before navigation, and creation waits
-// until the runtime has confirmed each.
-Status WebView::add_initialisation_scripts() {
+// The page runtime, then the message object; both are registered before navigation, which waits until
+// the runtime has confirmed each.
+Status WebView::add_initialisation_scripts(const std::weak_ptr<Build>& build) {
   detail::PageBridge& bridge = options_.events->page_bridge();
   const detail::PageScriptOptions script_options{"windows", detail::LocalSchemeForm::http_localhost,
                                                  "window.chrome.webview.postMessage.bind(window.chrome.webview)"};
   const std::wstring scripts[] = {to_wide(bridge.runtime_script(script_options)),
                                   to_wide(bridge.message_script(script_options))};
-  std::vector<ComPtr<ScriptAdded>> added;
+  auto waiting = std::make_shared<std::size_t>(std::size(scripts));
+  using Added = Continuation<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, const wchar_t>;
   for (const std::wstring& script : scripts) {
-    added.push_back(ScriptAdded::create());
-    if (HRESULT result = webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.back().get());
-        FAILED(result)) {
+    const ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added =
+        Added::create([this, build, waiting](HRESULT error, const wchar_t*) {
+          if (build.expired()) return;
+          if (FAILED(error)) return continue_later(build, [this, error] { finish_build(webview_error(error)); });
+          if (--*waiting == 0) continue_later(build, [this, build] { navigate(build); });
+        });
+    if (HRESULT result = webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()); FAILED(result)) {
       return webview_error(result);
     }
-  }
-  for (const ComPtr<ScriptAdded>& completion : added) {
-    if (Status waited = dispatch_until([&] { return completion->fired(); }); !waited) return webview_error(waited.error());
-    if (FAILED(completion->error())) return webview_error(completion->error());
   }
   return {};
 }
@@ -508,6 +558,16 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
   } else if (message == WM_TIMER && wparam == leave_timer_id) {
     if (view != nullptr) view->page_left();
     return 0;
+  } else if (message == continue_message) {
+    if (view != nullptr) view->run_continuation();
+    return 0;
+  } else if (message == not_rebuilt_message) {
+    if (view != nullptr) view->not_rebuilt();
+    return 0;
+  } else if (message == WM_TIMER && wparam == PageRecovery::timer_id) {
+    // Nothing of the view is used once this returns: the page's question may have outlived it.
+    if (view != nullptr && view->recovery_) view->recovery_->timer();
+    return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -517,10 +577,14 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
 void WebView::host_destroyed() {
   SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
   (void)host_.release();
+  finish_build(Error("failed to create webview: its window was closed"));
   release_web_view();
 }
 
 void WebView::release_web_view() {
+  build_.reset();  // a build in progress is given up
+  continuations_.clear();
+  if (recovery_) recovery_->web_view_replaced();  // nothing of the old page is asked about any more
   if (drop_targets_) drop_targets_->revoke();
   drop_targets_.reset();
   frames_.reset();
@@ -554,31 +618,44 @@ void WebView::theme_changed() {
 }
 
 // The runtime raised the event from inside a call of its own: what follows is done once that call has
-// returned, from our own message.
+// returned, from our own message. One failure reported again before that message ran counts once.
 void WebView::browser_process_exited() {
   if (!host_) return;
   // A page that was leaving is gone with its browser process: the close goes on.
   if (on_left_) return continue_leave_from_loop();
+  if (failure_posted_) return;
   const bool again = recent_failures_.recover_at(detail::RecentFailures::Clock::now());
-  PostMessageW(host_.get(), again ? rebuild_message : keeps_stopping_message, 0, 0);
+  failure_posted_ = PostMessageW(host_.get(), again ? rebuild_message : keeps_stopping_message, 0, 0) != FALSE;
 }
 
 // The same web view as before in the same host window: a new environment (the old one's browser process
 // is gone), its controller, settings, colour scheme, handlers, filters, scripts and drop target, at the
-// game address, shown or hidden and focused as the window is now.
+// game address, shown or hidden and focused as the window is now. A build still going (its browser
+// process ended too) is given up for this one.
 void WebView::rebuild() {
+  failure_posted_ = false;
   release_web_view();
   environment_.reset();
   visible_ = true;  // as a new controller starts
   // The page that held a full-screen element is gone with it.
   if (options_.full_screen_changed) options_.full_screen_changed(false);
-  if (Status status = build(); !status) {
-    release_web_view();
-    show_web_view_stopped_dialog(false);
-    fatal("the web view could not be started again: " + status.error().text());
-  }
-  if (!wanted_visible_) set_visible(false);
-  if (GetForegroundWindow() == GetAncestor(host_.get(), GA_ROOT)) move_focus();
+  start_build([this](Status status) {
+    if (!host_) return;  // the window was closed meanwhile: the program ends as closed
+    if (!status) {
+      // The dialog comes from a message of its own, once this step of the build has returned.
+      not_rebuilt_reason_ = status.error().text();
+      failure_posted_ = PostMessageW(host_.get(), not_rebuilt_message, 0, 0) != FALSE;
+      return;
+    }
+    if (!wanted_visible_) set_visible(false);
+    if (GetForegroundWindow() == GetAncestor(host_.get(), GA_ROOT)) move_focus();
+  });
+}
+
+void WebView::not_rebuilt() {
+  release_web_view();
+  show_web_view_stopped_dialog(false);
+  fatal("the web view could not be started again: " + not_rebuilt_reason_);
 }
 
 void WebView::keeps_stopping() {

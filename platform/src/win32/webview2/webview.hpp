@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "download_path.hpp"
 #include "drop_target.hpp"
 #include "frames.hpp"
+#include "page_recovery.hpp"
 #include "platform/result.hpp"
 #include "recovery/recent_failures.hpp"
 #include "webview2_abi.hpp"
@@ -38,7 +40,8 @@ struct WebViewOptions {
 class WebView {
  public:
   // Creates the host child of `parent` filling its client area, and the web view in it, and starts
-  // loading the address. Pumps the thread's messages while WebView2 works.
+  // loading the address. Pumps the thread's messages while WebView2 works (not to be called from a
+  // window procedure).
   static Result<std::unique_ptr<WebView>> create(HWND parent, const WebViewOptions& options, ComApartment& apartment);
 
   WebView(const WebView&) = delete;
@@ -68,14 +71,23 @@ class WebView {
   static constexpr UINT_PTR leave_timer_id = 1;
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  Status build();
-  Status create_environment();
-  Status create_controller();
+  // One making of the web view, from its environment to its navigation.
+  struct Build {
+    std::function<void(Status)> done;
+  };
+  void start_build(std::function<void(Status)> done);
+  void finish_build(Status status);
+  void continue_later(const std::weak_ptr<Build>& build, std::function<void()> step);
+  void run_continuation();
+  Status create_environment(const std::weak_ptr<Build>& build);
+  Status create_controller(const std::weak_ptr<Build>& build);
+  Status configure(const std::weak_ptr<Build>& build);
+  void navigate(const std::weak_ptr<Build>& build);
   Status apply_settings();
   Status apply_colour_scheme();
   Status add_event_handlers();
   Status add_resource_filters();
-  Status add_initialisation_scripts();
+  Status add_initialisation_scripts(const std::weak_ptr<Build>& build);
   void add_drop_target();
   void refuse_external_drops();
   void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
@@ -87,6 +99,7 @@ class WebView {
   void release_web_view();
   void browser_process_exited();
   void rebuild();
+  [[noreturn]] void not_rebuilt();
   [[noreturn]] void keeps_stopping();
 
   std::string origin_;  // the web view's origin, fixed at creation from its address
@@ -104,6 +117,11 @@ class WebView {
   std::unique_ptr<DropTargets> window_drop_target_;  // on the top-level window, as long as this object
   std::unique_ptr<FrameBridges> frames_;
   DownloadPaths download_paths_;
+  std::shared_ptr<Build> build_;  // while one is in progress; its completions hold it weakly
+  std::deque<std::function<void()>> continuations_;  // its next steps, one host message each
+  bool failure_posted_ = false;   // a rebuild (or the end) is on its way as our own message
+  std::string not_rebuilt_reason_;
+  std::unique_ptr<PageRecovery> recovery_;
   // A browser process that ended is replaced at most this often a minute; the next end is fatal.
   static constexpr std::size_t rebuilds_per_minute = 3;
   detail::RecentFailures recent_failures_{rebuilds_per_minute, std::chrono::minutes(1)};

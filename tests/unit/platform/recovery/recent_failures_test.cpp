@@ -1,4 +1,5 @@
 #include "recovery/recent_failures.hpp"
+#include "recovery/page_restarts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,15 @@ TEST(RecentFailures, AFailureThatIsNotRecoveredFromDoesNotCount) {
   EXPECT_FALSE(failures.recover_at(start + 30s));
   EXPECT_FALSE(failures.recover_at(start + 59s));
   EXPECT_TRUE(failures.recover_at(start + 60s)) << "only the recovery at 0 s counted";
+}
+
+// Both backends start an ended page again once within 30 s; the next end within them shows the stopped page.
+TEST(PageRestarts, OnceWithinThirtySeconds) {
+  RecentFailures restarts = page_restarts();
+  const Clock::time_point start{};
+  EXPECT_TRUE(restarts.recover_at(start));
+  EXPECT_FALSE(restarts.recover_at(start + 29s));
+  EXPECT_TRUE(restarts.recover_at(start + 30s));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace platform::gtk {
+namespace platform::detail {
 
 constexpr unsigned first_retry_pause_s = 2;
 constexpr unsigned longest_retry_pause_s = 60;
@@ -13,4 +13,4 @@ constexpr unsigned next_retry_pause_s(unsigned pause_s) {
   return std::min(std::max(pause_s, 1u) * 2, longest_retry_pause_s);
 }
 
-}  // namespace platform::gtk
+}  // namespace platform::detail

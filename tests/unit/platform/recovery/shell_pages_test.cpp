@@ -7,7 +7,7 @@
 
 #include "recovery/retry_pause.hpp"
 
-namespace platform::gtk {
+namespace platform::detail {
 namespace {
 
 struct EscapeCase {
@@ -68,4 +68,4 @@ TEST(RetryPauseTest, TwoSecondsFirstThenDoubledUpToAMinute) {
 }
 
 }  // namespace
-}  // namespace platform::gtk
+}  // namespace platform::detail

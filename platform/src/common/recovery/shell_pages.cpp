@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform::gtk {
+namespace platform::detail {
 namespace {
 
 constexpr std::string_view style = R"(<style>
@@ -94,4 +94,4 @@ std::string failed_load_html(std::string_view address, LoadFailure failure, std:
   return page("The game could not be loaded", body);
 }
 
-}  // namespace platform::gtk
+}  // namespace platform::detail

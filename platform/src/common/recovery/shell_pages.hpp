@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::gtk {
+namespace platform::detail {
 
 // `text` as HTML text or attribute content: & < > " ' as character references, the rest as it is.
 std::string escape_html(std::string_view text);
@@ -22,4 +22,4 @@ enum class LoadFailure { unreachable, no_such_address, unsupported_address, cann
 std::string failed_load_html(std::string_view address, LoadFailure failure, std::string_view engine_reason,
                              bool retried_by_itself);
 
-}  // namespace platform::gtk
+}  // namespace platform::detail
