@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "recovery/hung_page.hpp"
 #include "recovery/page_recovery.hpp"
 #include "web_view/file_drop.hpp"
 #include "web_view/page_scripts.hpp"
@@ -58,6 +59,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   PageMessageSink message_sink_;
   std::unique_ptr<FileDropTarget> drop_target_;  // lives no longer than view_
   std::unique_ptr<PageRecovery> recovery_;       // lives no longer than view_
+  std::unique_ptr<HungPageWatch> hung_page_;     // lives no longer than view_
   guint remove_view_source_ = 0;  // the idle source that removes the view after a close request
 };
 

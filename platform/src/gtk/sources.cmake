@@ -14,6 +14,8 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/random.cpp
   src/gtk/server_time.cpp
   src/gtk/thread.cpp
+  src/gtk/recovery/hung_page.cpp
+  src/gtk/recovery/hung_page_dialog.cpp
   src/gtk/recovery/page_recovery.cpp
   src/gtk/recovery/shell_pages.cpp
   src/gtk/recovery/view_release.cpp
