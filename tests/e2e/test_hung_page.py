@@ -29,6 +29,11 @@ PAGE = """<!doctype html>
 """
 
 HANG = "for (;;) {}"
+# The page waits for the player in an alert, then goes on, and hangs a little later.
+ALERT = """if (visits > 0) return;
+        alert("A question of the game's");
+        fetch("/report/going-on");
+        setTimeout(() => { for (;;) {} }, 3000);"""
 STALL_SECONDS = 16
 STALL = f"""if (visits > 0) return;
         const end = Date.now() + {STALL_SECONDS * 1000};
@@ -38,6 +43,7 @@ STALL = f"""if (visits > 0) return;
 PAGES = {
     "/hang/": ("text/html; charset=utf-8", PAGE.format(stop=HANG).encode(), []),
     "/stall/": ("text/html; charset=utf-8", PAGE.format(stop=STALL).encode(), []),
+    "/alert/": ("text/html; charset=utf-8", PAGE.format(stop=ALERT).encode(), []),
 }
 
 # The player is asked after about 10 s of silence: a few seconds more for our wait.
@@ -89,9 +95,12 @@ class HungPageTest(DisplayTestCase):
 
     def test_a_reload_key_on_a_hung_page_reloads_it_at_once_with_its_storage(self):
         shell, window = self.start_game("/hang/")
-        # The keys without the cache too: the page comes back in a new process, whose memory cache is empty.
-        for visit, keys in enumerate(("F5", "ctrl+r", "ctrl+F5", "shift+F5", "ctrl+shift+r"), start=1):
-            time.sleep(1)  # the page's script has been running for a while
+        # The keys without the cache too: the page comes back in a new process, whose memory cache is
+        # empty. Pressed soon after the page hung (the page gets the key first, and never answers), or
+        # once it has been silent for a while.
+        for visit, (keys, hung_for) in enumerate((("F5", 1), ("F5", 5), ("ctrl+r", 1), ("ctrl+F5", 5),
+                                                   ("shift+F5", 1), ("ctrl+shift+r", 5)), start=1):
+            time.sleep(hung_for)
             hung = shell.engine_processes("WebKitWebProcess")
             requests = len(self.server.headers)
             self.press(keys)
@@ -156,6 +165,19 @@ class HungPageTest(DisplayTestCase):
         """Clicks the Wait button: the buttons share the dialog's bottom row, Wait the right half."""
         x, y, width, height = geometry(self.xvfb, dialog)
         self.xvfb.run("xdotool", "mousemove", str(x + width * 3 // 4), str(y + height - 12), "click", "1")
+
+    def test_a_page_waiting_in_an_alert_is_not_hung(self):
+        shell, window = self.start_game("/alert/")
+        # Longer than a hung page takes to be asked about.
+        time.sleep(15)
+        self.assertEqual(self.dialogs(shell, window), [], "asked about a page that shows an alert")
+        Screenshot(self.xvfb, self.artifact("hung-page-alert.png"))
+        self.press("Return")
+        self.server.report("going-on", timeout=5)
+        # Once it has gone on, a hang is noticed again.
+        self.wait_for_dialog(shell, window)
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
 
     def test_the_question_goes_away_by_itself_when_the_page_answers_again(self):
         shell, window = self.start_game("/stall/")

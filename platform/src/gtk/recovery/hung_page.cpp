@@ -92,10 +92,10 @@ gboolean HungPageWatch::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
 }
 
 // alert(), confirm(), prompt() and the question before leaving hold the page's thread until the player
-// answers, which is no hang. The first heartbeat sent after one opened tells that the page goes on.
+// answers, which is no hang. The next answer to a heartbeat tells that the page goes on.
 gboolean HungPageWatch::on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self) {
   auto* watch = static_cast<HungPageWatch*>(self);
-  watch->page_dialog_before_ = watch->next_heartbeat_;
+  watch->page_dialog_open_ = true;
   watch->update();
   return FALSE;  // the engine's own dialog
 }
@@ -139,13 +139,13 @@ void HungPageWatch::send_heartbeat() {
 void HungPageWatch::answered(unsigned id) {
   while (!unanswered_.empty() && unanswered_.front().id <= id) unanswered_.pop_front();
   if (reload_key_before_ && id >= *reload_key_before_) reload_key_before_.reset();
-  if (page_dialog_before_ && id >= *page_dialog_before_) page_dialog_before_.reset();
+  page_dialog_open_ = false;
   update();
 }
 
 std::optional<HungPageWatch::Clock::time_point> HungPageWatch::silent_since() const {
   std::optional<Clock::time_point> since = engine_silent_;
-  if (!page_dialog_before_ && !unanswered_.empty()) {
+  if (!page_dialog_open_ && !unanswered_.empty()) {
     const Clock::time_point sent = unanswered_.front().sent;
     if (!since || sent < *since) since = sent;
   }
@@ -223,7 +223,7 @@ void HungPageWatch::forget() {
   dialog_.reset();
   unanswered_.clear();
   engine_silent_.reset();
-  page_dialog_before_.reset();
+  page_dialog_open_ = false;
   wait_until_.reset();
   reload_key_before_.reset();
 }

@@ -58,9 +58,9 @@ class HungPageWatch {
   unsigned next_heartbeat_ = 1;
   std::deque<Heartbeat> unanswered_;                 // oldest first
   std::optional<Clock::time_point> engine_silent_;   // since the engine found the page unresponsive
-  // The page waits for the player to answer one of its dialogs, and its silence is no hang, until a
-  // heartbeat sent after the dialog opened (the one of this id) is answered.
-  std::optional<unsigned> page_dialog_before_;
+  // The page waits for the player to answer one of its dialogs, and its silence is no hang, until it
+  // answers a heartbeat again (the engine hands over the answers in the order the page gave them).
+  bool page_dialog_open_ = false;
   std::optional<Clock::time_point> wait_until_;      // the player chose to wait: not asked before then
   // A reload key that went to the page, and the first heartbeat sent after it: once that one is
   // answered the page has seen the key (and reloaded, or kept it); until then a hang means reload.
