@@ -29,11 +29,11 @@ PAGE = """<!doctype html>
 """
 
 HANG = "for (;;) {}"
-# The page waits for the player in an alert, then goes on, and hangs a little later.
-ALERT = """if (visits > 0) return;
-        alert("A question of the game's");
+# The page waits for the player in one of its dialogs, then goes on, and hangs a little later.
+WAITING = """if (visits > 0) return;
+        {dialog};
         fetch("/report/going-on");
-        setTimeout(() => { for (;;) {} }, 3000);"""
+        setTimeout(() => {{ for (;;) {{}} }}, 3000);"""
 STALL_SECONDS = 16
 STALL = f"""if (visits > 0) return;
         const end = Date.now() + {STALL_SECONDS * 1000};
@@ -43,7 +43,8 @@ STALL = f"""if (visits > 0) return;
 PAGES = {
     "/hang/": ("text/html; charset=utf-8", PAGE.format(stop=HANG).encode(), []),
     "/stall/": ("text/html; charset=utf-8", PAGE.format(stop=STALL).encode(), []),
-    "/alert/": ("text/html; charset=utf-8", PAGE.format(stop=ALERT).encode(), []),
+    "/alert/": ("text/html; charset=utf-8", PAGE.format(stop=WAITING.format(dialog='alert("A question")')).encode(), []),
+    "/print/": ("text/html; charset=utf-8", PAGE.format(stop=WAITING.format(dialog="print()")).encode(), []),
 }
 
 # The player is asked after about 10 s of silence: a few seconds more for our wait.
@@ -58,8 +59,8 @@ class HungPageTest(DisplayTestCase):
         self.manager = WindowManager(self.xvfb, os.path.join(self.home, "openbox"))
         self.addCleanup(self.manager.stop)
 
-    def start_game(self, path):
-        shell = self.start(self.server.origin + path)
+    def start_game(self, path, home=None):
+        shell = self.start(self.server.origin + path, home=home)
         window = shell.find_window()
         loaded, _ = self.server.report("loaded", timeout=30)
         self.assertEqual(loaded["visits"], "0")
@@ -166,18 +167,23 @@ class HungPageTest(DisplayTestCase):
         x, y, width, height = geometry(self.xvfb, dialog)
         self.xvfb.run("xdotool", "mousemove", str(x + width * 3 // 4), str(y + height - 12), "click", "1")
 
-    def test_a_page_waiting_in_an_alert_is_not_hung(self):
-        shell, window = self.start_game("/alert/")
-        # Longer than a hung page takes to be asked about.
-        time.sleep(15)
-        self.assertEqual(self.dialogs(shell, window), [], "asked about a page that shows an alert")
-        Screenshot(self.xvfb, self.artifact("hung-page-alert.png"))
-        self.press("Return")
-        self.server.report("going-on", timeout=5)
-        # Once it has gone on, a hang is noticed again.
-        self.wait_for_dialog(shell, window)
-        shell.close_window(window)
-        self.assertEqual(shell.wait(timeout=20), 0)
+    def test_a_page_waiting_for_the_player_in_its_dialog_is_not_hung(self):
+        # The page's dialog, and the key that answers it.
+        for path, answer in (("/alert/", "Return"), ("/print/", "Escape")):
+            with self.subTest(path):
+                home = os.path.join(self.home, path.strip("/"))
+                os.makedirs(home)
+                shell, window = self.start_game(path, home)
+                # Longer than a hung page takes to be asked about.
+                time.sleep(15)
+                self.assertEqual(self.dialogs(shell, window), [], f"asked about a page waiting in {path}")
+                Screenshot(self.xvfb, self.artifact(f"hung-page-waiting-{path.strip('/')}.png"))
+                self.press(answer)
+                self.server.report("going-on", timeout=5)
+                # Once it has gone on, a hang is noticed again.
+                self.wait_for_dialog(shell, window)
+                shell.close_window(window)
+                self.assertEqual(shell.wait(timeout=20), 0)
 
     def test_the_question_goes_away_by_itself_when_the_page_answers_again(self):
         shell, window = self.start_game("/stall/")

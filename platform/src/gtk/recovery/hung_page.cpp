@@ -42,7 +42,8 @@ HungPageWatch::HungPageWatch(WebKitWebView* view)
   g_signal_connect(view, "load-changed", G_CALLBACK(&HungPageWatch::on_load_changed), this);
   // Before the web view's own handler, which hands every key to the page: a hung page never gives it back.
   g_signal_connect(view, "key-press-event", G_CALLBACK(&HungPageWatch::on_key), this);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(&HungPageWatch::on_script_dialog), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(&HungPageWatch::on_page_dialog), this);
+  g_signal_connect(view, "print", G_CALLBACK(&HungPageWatch::on_page_dialog), this);
   heartbeat_source_ = g_timeout_add_seconds(static_cast<guint>(heartbeat_interval.count()),
                                             &HungPageWatch::on_heartbeat_time, this);
 }
@@ -91,9 +92,9 @@ gboolean HungPageWatch::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
   return FALSE;
 }
 
-// alert(), confirm(), prompt() and the question before leaving hold the page's thread until the player
-// answers, which is no hang. The next answer to a heartbeat tells that the page goes on.
-gboolean HungPageWatch::on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self) {
+// alert(), confirm(), prompt(), the question before leaving and print() hold the page's thread until the
+// player answers, which is no hang. The next answer to a heartbeat tells that the page goes on.
+gboolean HungPageWatch::on_page_dialog(WebKitWebView*, gpointer, gpointer self) {
   auto* watch = static_cast<HungPageWatch*>(self);
   watch->page_dialog_open_ = true;
   watch->update();

@@ -1,8 +1,5 @@
-// Noticing that the page stopped responding (a script that never returns): the engine's own verdict,
-// which it reaches only when the page leaves an input unanswered, and a small script of ours that the
-// page's thread must run every few seconds. After a while the player is asked to wait or to reload;
-// a reload key on a hung page reloads at once. A reload ends the hung web process and loads the page
-// again in a new one; what the page stored stays.
+// Noticing that the page stopped responding (a script that never returns) and asking the player to
+// wait or to reload; a reload key on a hung page reloads at once, in a new web process, data kept.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -36,7 +33,8 @@ class HungPageWatch {
   static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_key(GtkWidget* view, GdkEventKey* event, gpointer self);
-  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  // For "script-dialog" and "print", whose second argument (the dialog, the print operation) it leaves alone.
+  static gboolean on_page_dialog(WebKitWebView* view, gpointer dialog, gpointer self);
   static gboolean on_heartbeat_time(gpointer self);
   static void on_heartbeat_answer(GObject* view, GAsyncResult* result, gpointer ticket);
   static gboolean on_check_time(gpointer self);
