@@ -1,7 +1,8 @@
 """A page that stops responding, on Linux: a reload key brings a hung page back at once, with what it
 stored; left alone, the player is asked in a dialog of the program's, transient for the game window,
 whether to wait or to reload; waiting asks again only later, reloading brings the page back (and is no
-crash for the crash recovery), and the question goes away by itself when the page answers again."""
+crash for the crash recovery), and the question goes away by itself when the page answers again. A
+page that waits for the player in its own dialog is not hung."""
 
 import os
 import signal
@@ -11,8 +12,8 @@ import unittest
 from e2e_support import DisplayTestCase, Screenshot, WindowManager, geometry, wait_until
 
 # Counts its visits in local storage and reports each load with the count it found; then, started by
-# a timer, its script never returns (`hang`), or returns after `seconds` on the first visit only
-# (`stall`), and reports that it goes on.
+# a timer, runs `stop`: a script that never returns, or (on the first visit only) one that returns
+# after a while, or one of the page's own dialogs.
 PAGE = """<!doctype html>
 <html lang="en">
   <head><meta charset="utf-8"><title>fixture game</title></head>
@@ -60,6 +61,7 @@ class HungPageTest(DisplayTestCase):
         self.addCleanup(self.manager.stop)
 
     def start_game(self, path, home=None):
+        self.drain()  # what earlier tests' pages reported
         shell = self.start(self.server.origin + path, home=home)
         window = shell.find_window()
         loaded, _ = self.server.report("loaded", timeout=30)
@@ -99,8 +101,8 @@ class HungPageTest(DisplayTestCase):
         # The keys without the cache too: the page comes back in a new process, whose memory cache is
         # empty. Pressed soon after the page hung (the page gets the key first, and never answers), or
         # once it has been silent for a while.
-        for visit, (keys, hung_for) in enumerate((("F5", 1), ("F5", 5), ("ctrl+r", 1), ("ctrl+F5", 5),
-                                                   ("shift+F5", 1), ("ctrl+shift+r", 5)), start=1):
+        for visit, (keys, hung_for) in enumerate((("F5", 1), ("F5", 6), ("ctrl+r", 1), ("ctrl+F5", 6),
+                                                   ("shift+F5", 1), ("ctrl+shift+r", 6)), start=1):
             time.sleep(hung_for)
             hung = shell.engine_processes("WebKitWebProcess")
             requests = len(self.server.headers)
