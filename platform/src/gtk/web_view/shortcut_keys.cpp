@@ -69,9 +69,6 @@ void run(Action action, WebKitWebView* view) {
   }
 }
 
-// Connected after the web view's own handler, which sends every key to the page and stops there. The
-// engine hands a key that the page did not take (no preventDefault) to GTK once more, and then the web
-// view's handler lets it pass to this one.
 const ShortcutKey* shortcut_of(const GdkEventKey& event) {
   const guint key = gdk_keyval_to_lower(event.keyval);
   const auto modifiers = static_cast<GdkModifierType>(event.state & (control | shift | alt));
@@ -81,6 +78,9 @@ const ShortcutKey* shortcut_of(const GdkEventKey& event) {
   return nullptr;
 }
 
+// Connected after the web view's own handler, which sends every key to the page and stops there. The
+// engine hands a key that the page did not take (no preventDefault) to GTK once more, and then the web
+// view's handler lets it pass to this one.
 gboolean on_key_left_by_page(GtkWidget* widget, GdkEventKey* event, gpointer) {
   const ShortcutKey* shortcut = shortcut_of(*event);
   if (shortcut == nullptr) return FALSE;
