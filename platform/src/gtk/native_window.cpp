@@ -137,6 +137,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   attach_shortcut_keys(self->view_);
   self->recovery_ = std::make_unique<PageRecovery>(self->view_);
   self->permissions_ = std::make_unique<PagePermissions>(self->view_, window, web_context.permissions());
+  self->hung_page_ = std::make_unique<HungPageWatch>(self->view_);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);
   g_signal_connect(view, "create", G_CALLBACK(&GtkNativeWindow::on_create), owner);
   g_signal_connect(view, "close", G_CALLBACK(&GtkNativeWindow::on_close), owner);
@@ -205,6 +206,7 @@ void GtkNativeWindow::detach_view() {
   remove_view_source_ = 0;
   if (view_ == nullptr) return;
   drop_target_.reset();
+  hung_page_.reset();
   recovery_.reset();
   permissions_.reset();
   disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);

@@ -12,6 +12,7 @@
 
 #include "backend.hpp"
 #include "permissions/page_permissions.hpp"
+#include "recovery/hung_page.hpp"
 #include "recovery/page_recovery.hpp"
 #include "web_view/file_drop.hpp"
 #include "web_view/page_scripts.hpp"
@@ -65,6 +66,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   std::unique_ptr<FileDropTarget> drop_target_;  // lives no longer than view_
   std::unique_ptr<PageRecovery> recovery_;       // lives no longer than view_
   std::unique_ptr<PagePermissions> permissions_;  // lives no longer than view_
+  std::unique_ptr<HungPageWatch> hung_page_;     // lives no longer than view_
   guint remove_view_source_ = 0;  // the idle source that removes the view after a close request
 };
 

@@ -17,6 +17,8 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/permissions/page_permissions.cpp
   src/gtk/permissions/permission_dialog.cpp
   src/gtk/permissions/permission_store.cpp
+  src/gtk/recovery/hung_page.cpp
+  src/gtk/recovery/hung_page_dialog.cpp
   src/gtk/recovery/page_recovery.cpp
   src/gtk/recovery/view_release.cpp
   src/gtk/session/engine_processes.cpp

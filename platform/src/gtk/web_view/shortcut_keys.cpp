@@ -69,19 +69,23 @@ void run(Action action, WebKitWebView* view) {
   }
 }
 
+const ShortcutKey* shortcut_of(const GdkEventKey& event) {
+  const guint key = gdk_keyval_to_lower(event.keyval);
+  const auto modifiers = static_cast<GdkModifierType>(event.state & (control | shift | alt));
+  for (const ShortcutKey& shortcut : shortcut_keys) {
+    if (gdk_keyval_to_lower(shortcut.key) == key && shortcut.modifiers == modifiers) return &shortcut;
+  }
+  return nullptr;
+}
+
 // Connected after the web view's own handler, which sends every key to the page and stops there. The
 // engine hands a key that the page did not take (no preventDefault) to GTK once more, and then the web
 // view's handler lets it pass to this one.
 gboolean on_key_left_by_page(GtkWidget* widget, GdkEventKey* event, gpointer) {
-  const guint key = gdk_keyval_to_lower(event->keyval);
-  const auto modifiers = static_cast<GdkModifierType>(event->state & (control | shift | alt));
-  for (const ShortcutKey& shortcut : shortcut_keys) {
-    if (gdk_keyval_to_lower(shortcut.key) == key && shortcut.modifiers == modifiers) {
-      run(shortcut.action, WEBKIT_WEB_VIEW(widget));
-      return TRUE;
-    }
-  }
-  return FALSE;
+  const ShortcutKey* shortcut = shortcut_of(*event);
+  if (shortcut == nullptr) return FALSE;
+  run(shortcut->action, WEBKIT_WEB_VIEW(widget));
+  return TRUE;
 }
 
 }  // namespace
@@ -93,6 +97,11 @@ void attach_shortcut_keys(WebKitWebView* view) {
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
   webkit_user_script_unref(script);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(&on_key_left_by_page), nullptr);
+}
+
+bool is_reload_key(const GdkEventKey& event) {
+  const ShortcutKey* shortcut = shortcut_of(event);
+  return shortcut != nullptr && (shortcut->action == Action::reload || shortcut->action == Action::reload_without_cache);
 }
 
 }  // namespace platform::gtk

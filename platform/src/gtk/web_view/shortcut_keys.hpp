@@ -5,10 +5,15 @@
 // Attached before the first load: part of it is a script in every document of the view.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace platform::gtk {
 
 void attach_shortcut_keys(WebKitWebView* view);
+
+// Whether `event` is one of the reload keys above, with or without the cache. A hung page never
+// hands a key back, so its recovery looks at the keys before the page does.
+bool is_reload_key(const GdkEventKey& event);
 
 }  // namespace platform::gtk
