@@ -1,6 +1,6 @@
 // What the player is asked when the page stops responding, the same on every backend: after a while
-// without an answer from the page, a dialog titled as the program offers to wait or to reload; waiting
-// asks again only after another while, and the dialog goes away by itself once the page answers.
+// without an answer from the page, a dialog titled as the game's window offers to wait or to reload;
+// waiting asks again only after another while, and the dialog goes away by itself once the page answers.
 #pragma once
 
 #include <chrono>
@@ -12,7 +12,6 @@ namespace platform::detail::unresponsive_page {
 inline constexpr std::chrono::seconds ask_after{10};
 inline constexpr std::chrono::seconds ask_again_after{10};
 
-inline constexpr std::string_view title = "Talvenor";
 inline constexpr std::string_view heading = "The game is not responding";
 inline constexpr std::string_view explanation =
     "You can wait for it to respond, or reload it. Your saved data is kept either way.";

@@ -1,23 +1,17 @@
 // The permission question as a GTK dialog, transient for the game's window and modal to it, titled
-// with the program's name so that the player sees whose question it is.
+// as that window (the program's name) so that the player sees whose question it is.
 #include "permission_dialog.hpp"
 
 #include <utility>
 
 namespace platform::gtk {
-namespace {
-
-constexpr const char* dialog_title = "Talvenor";
-
-}  // namespace
-
 PermissionDialog::PermissionDialog(GtkWindow* parent, const std::string& question,
                                    std::function<void(PromptAnswer)> answered)
     : answered_(std::move(answered)) {
   // A message dialog's text is markup-free unless asked: a site's name cannot format the question.
   dialog_ = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
                                    GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog_), dialog_title);
+  if (parent != nullptr) gtk_window_set_title(GTK_WINDOW(dialog_), gtk_window_get_title(parent));
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_), "%s",
                                            "Your answer is kept for this site.");
   // Mnemonics let the player answer with Alt+A or Alt+B; Block comes first and has the focus, so

@@ -32,7 +32,8 @@ HungPageDialog::HungPageDialog(GtkWindow* parent, const std::string& origin, std
   const std::string explanation(texts::explanation);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_), "%s\n\n%s", origin.c_str(),
                                            explanation.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog_), std::string(texts::title).c_str());
+  // Titled as the game's window, the program's name, so that the player sees whose question it is.
+  if (parent != nullptr) gtk_window_set_title(GTK_WINDOW(dialog_), gtk_window_get_title(parent));
   // Reload on the left, Wait on the right as the default: Enter and Escape both keep the page.
   gtk_dialog_add_button(GTK_DIALOG(dialog_), with_mnemonic(texts::reload_button).c_str(), reload_response);
   gtk_dialog_add_button(GTK_DIALOG(dialog_), with_mnemonic(texts::wait_button).c_str(), wait_response);

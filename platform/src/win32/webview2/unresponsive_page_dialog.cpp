@@ -37,7 +37,9 @@ void UnresponsivePageDialog::withdraw() {
 
 UnresponsivePageDialog::Answer UnresponsivePageDialog::ask(HWND owner) {
   namespace texts = detail::unresponsive_page;
-  const std::wstring title = wide(texts::title);
+  // Titled as the game's window, the program's name, so that the player sees whose question it is.
+  std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(owner)) + 1, L'\0');
+  title.resize(static_cast<std::size_t>(GetWindowTextW(owner, title.data(), static_cast<int>(title.size()))));
   const std::wstring heading = wide(texts::heading);
   const std::wstring explanation = wide(texts::explanation);
   const std::wstring wait = wide(texts::wait_button);
