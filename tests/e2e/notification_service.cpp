@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bus_service.hpp"
+
 namespace {
 
 const char* const introspection = R"XML(
@@ -49,8 +51,6 @@ const char* const introspection = R"XML(
 )XML";
 
 struct Service {
-  GDBusConnection* bus = nullptr;
-  GMainLoop* loop = nullptr;
   guint32 last_id = 0;
 };
 
@@ -84,59 +84,22 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
   g_dbus_method_invocation_return_value(invocation, nullptr);  // CloseNotification
 }
 
-void on_name(GDBusConnection*, const gchar*, gpointer) {
-  std::puts("ready");
-  std::fflush(stdout);
-}
-
-void on_name_lost(GDBusConnection*, const gchar* name, gpointer data) {
-  std::fprintf(stderr, "could not own %s\n", name);
-  g_main_loop_quit(static_cast<Service*>(data)->loop);
-}
-
-gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
-  auto* service = static_cast<Service*>(data);
-  gchar* line = nullptr;
-  if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
-    g_main_loop_quit(service->loop);
-    return G_SOURCE_REMOVE;
-  }
+// "click <id> <action>": the player clicked the notification's action.
+void on_command(GDBusConnection* bus, const char* line, gpointer) {
   unsigned id = 0;
   char action[128] = {};
-  if (std::sscanf(line, "click %u %127s", &id, action) == 2) {
-    g_dbus_connection_emit_signal(service->bus, nullptr, "/org/freedesktop/Notifications",
-                                  "org.freedesktop.Notifications", "ActionInvoked", g_variant_new("(us)", id, action),
-                                  nullptr);
-    g_dbus_connection_flush_sync(service->bus, nullptr, nullptr);
-    std::puts("clicked");
-    std::fflush(stdout);
-  }
-  g_free(line);
-  return G_SOURCE_CONTINUE;
+  if (std::sscanf(line, "click %u %127s", &id, action) != 2) return;
+  g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                "ActionInvoked", g_variant_new("(us)", id, action), nullptr);
+  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  std::puts("clicked");
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main() {
   Service service;
-  GError* error = nullptr;
-  service.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (service.bus == nullptr) {
-    std::fprintf(stderr, "no session bus: %s\n", error->message);
-    return 1;
-  }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-  const GDBusInterfaceVTable vtable = {&on_call, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(service.bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable,
-                                    &service, nullptr, nullptr);
-  service.loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name_on_connection(service.bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, &on_name,
-                               &on_name_lost, &service, nullptr);
-  GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), &on_input, &service);
-  g_main_loop_run(service.loop);
-  g_io_channel_unref(input);
-  g_dbus_node_info_unref(node);
-  g_object_unref(service.bus);
-  return 0;
+  return e2e::run_bus_service({"org.freedesktop.Notifications", "/org/freedesktop/Notifications", introspection,
+                               {&on_call, nullptr, nullptr, {}}, &service, &on_command});
 }

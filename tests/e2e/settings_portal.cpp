@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bus_service.hpp"
+
 namespace {
 
 const char* const introspection = R"XML(
@@ -39,8 +41,6 @@ const char* const introspection = R"XML(
 )XML";
 
 struct Portal {
-  GDBusConnection* bus = nullptr;
-  GMainLoop* loop = nullptr;
   guint32 colour_scheme = 0;
   bool read_one = true;  // false: behave as a portal before version 2, which has only Read
 };
@@ -84,37 +84,20 @@ GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
   return g_variant_new_uint32(static_cast<Portal*>(data)->read_one ? 2 : 1);
 }
 
-void on_name(GDBusConnection*, const gchar*, gpointer) {
-  std::puts("ready");
-  std::fflush(stdout);
-}
-
-void on_name_lost(GDBusConnection*, const gchar* name, gpointer data) {
-  std::fprintf(stderr, "could not own %s\n", name);
-  g_main_loop_quit(static_cast<Portal*>(data)->loop);
-}
-
-gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
+// "color-scheme <n>": the desktop's style changed.
+void on_command(GDBusConnection* bus, const char* line, gpointer data) {
   auto* portal = static_cast<Portal*>(data);
-  gchar* line = nullptr;
-  if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
-    g_main_loop_quit(portal->loop);
-    return G_SOURCE_REMOVE;
-  }
   unsigned value = 0;
-  if (std::sscanf(line, "color-scheme %u", &value) == 1) {
-    portal->colour_scheme = value;
-    g_dbus_connection_emit_signal(portal->bus, nullptr, "/org/freedesktop/portal/desktop",
-                                  "org.freedesktop.portal.Settings", "SettingChanged",
-                                  g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
-                                                g_variant_new_uint32(value)),
-                                  nullptr);
-    g_dbus_connection_flush_sync(portal->bus, nullptr, nullptr);
-    std::puts("changed");
-    std::fflush(stdout);
-  }
-  g_free(line);
-  return G_SOURCE_CONTINUE;
+  if (std::sscanf(line, "color-scheme %u", &value) != 1) return;
+  portal->colour_scheme = value;
+  g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                "SettingChanged",
+                                g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
+                                              g_variant_new_uint32(value)),
+                                nullptr);
+  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  std::puts("changed");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -125,24 +108,6 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--color-scheme=", 15) == 0) portal.colour_scheme = std::strtoul(argv[i] + 15, nullptr, 10);
     if (std::strcmp(argv[i], "--version-1") == 0) portal.read_one = false;
   }
-  GError* error = nullptr;
-  portal.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (portal.bus == nullptr) {
-    std::fprintf(stderr, "no session bus: %s\n", error->message);
-    return 1;
-  }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-  const GDBusInterfaceVTable vtable = {&on_call, &on_get, nullptr, {}};
-  g_dbus_connection_register_object(portal.bus, "/org/freedesktop/portal/desktop", node->interfaces[0], &vtable,
-                                    &portal, nullptr, nullptr);
-  portal.loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name_on_connection(portal.bus, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE, &on_name,
-                               &on_name_lost, &portal, nullptr);
-  GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), &on_input, &portal);
-  g_main_loop_run(portal.loop);
-  g_io_channel_unref(input);
-  g_dbus_node_info_unref(node);
-  g_object_unref(portal.bus);
-  return 0;
+  return e2e::run_bus_service({"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", introspection,
+                               {&on_call, &on_get, nullptr, {}}, &portal, &on_command});
 }
