@@ -87,18 +87,21 @@ class FailedLoadTest(wine_session.WindowToolTestCase):
                  CERTIFICATE_IS_INVALID: False}
         for status, retried in table.items():
             with self.subTest(web_error_status=status):
-                run = self.start(status)
-                if retried:
-                    run.wait_for("a try again", lambda: self.reloads(run), FIRST_PAUSE_S + SLACK_S + 1)
-                    self.assert_pause(pauses(run.log())[0], FIRST_PAUSE_S)
-                else:
-                    time.sleep(FIRST_PAUSE_S + SLACK_S)
-                    self.assertEqual(run.command("network_change")["callbacks"], 1)
-                    # Anything the change posted has run once the next command is answered.
-                    run.command("page")
-                    self.assertEqual(self.reloads(run), [], "tried again")
-                self.close(run)
-                self.session.runs.clear()
+                try:
+                    run = self.start(status)
+                    if retried:
+                        run.wait_for("a try again", lambda: self.reloads(run), FIRST_PAUSE_S + SLACK_S + 1)
+                        self.assert_pause(pauses(run.log())[0], FIRST_PAUSE_S)
+                    else:
+                        time.sleep(FIRST_PAUSE_S + SLACK_S)
+                        self.assertEqual(run.command("network_change")["callbacks"], 1)
+                        # Anything the change posted has run once the next command is answered.
+                        run.command("page")
+                        self.assertEqual(self.reloads(run), [], "tried again")
+                    self.close(run)
+                finally:
+                    # A run left behind would take the next start's launch as a second instance.
+                    self.tearDown()
 
     def test_nothing_is_tried_again_once_the_window_is_closing(self):
         # The page's leave lasts its whole limit of 2 s, past the first pause.
@@ -113,8 +116,9 @@ class FailedLoadTest(wine_session.WindowToolTestCase):
         self.assertEqual(run.command("network_change")["callbacks"], 1)
         self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")
         self.assertEqual(self.reloads(run), [], "tried again while closing")
+        # Cancelled once, while our window was still there to be posted to.
         cancelled = run.observations("CancelMibChangeNotify2")
-        self.assertEqual([entry["known"] for entry in cancelled], [True], "the notification was not cancelled once")
+        self.assertEqual([(entry["known"], entry["observed_host_alive"]) for entry in cancelled], [(True, True)])
 
 
 if __name__ == "__main__":

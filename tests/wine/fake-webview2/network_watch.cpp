@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "call_log.hpp"
+#include "host_window.hpp"
 #include "import_patch.hpp"
 
 namespace fake_webview2 {
@@ -68,6 +69,8 @@ DWORD WINAPI watched_cancel_mib_change_notify2(HANDLE handle) {
   }
   JsonObject line = observation("CancelMibChangeNotify2");
   line.add("known", known).add("result", static_cast<std::uint64_t>(known ? NO_ERROR : ERROR_INVALID_HANDLE));
+  // A callback that ran until now may have posted to our window: is it still there?
+  line.add("observed_host_alive", last_host_window() != nullptr && IsWindow(last_host_window()) != FALSE);
   write_line(line);
   return known ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
