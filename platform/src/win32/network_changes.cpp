@@ -19,19 +19,18 @@ struct NetworkChanges::Target {
 
 namespace {
 
-struct Posting {
-  static void WINAPI interface_changed(PVOID context, PMIB_IPINTERFACE_ROW, MIB_NOTIFICATION_TYPE type) {
-    if (type == MibInitialNotification || context == nullptr) return;
-    const auto* target = static_cast<const NetworkChanges::Target*>(context);
-    (void)PostMessageW(target->window, target->message, 0, 0);
-  }
-};
+void WINAPI interface_changed(PVOID context, PMIB_IPINTERFACE_ROW, MIB_NOTIFICATION_TYPE type) {
+  // An interface that went away brings no network back.
+  if (type == MibInitialNotification || type == MibDeleteInstance || context == nullptr) return;
+  const auto* target = static_cast<const NetworkChanges::Target*>(context);
+  (void)PostMessageW(target->window, target->message, 0, 0);
+}
 
 }  // namespace
 
 NetworkChanges::NetworkChanges(HWND window, UINT message) : target_(std::make_unique<Target>(Target{window, message})) {
   HANDLE handle = nullptr;
-  const DWORD result = NotifyIpInterfaceChange(AF_UNSPEC, &Posting::interface_changed, target_.get(), FALSE, &handle);
+  const DWORD result = NotifyIpInterfaceChange(AF_UNSPEC, &interface_changed, target_.get(), FALSE, &handle);
   if (result != NO_ERROR) {
     log::warning("network changes are not followed: NotifyIpInterfaceChange: " + error_description(result));
     return;

@@ -18,8 +18,6 @@ class NetworkChanges {
   NetworkChanges(const NetworkChanges&) = delete;
   NetworkChanges& operator=(const NetworkChanges&) = delete;
 
-  bool listening() const { return handle_ != nullptr; }
-
   struct Target;  // where the callback posts to
 
  private:
