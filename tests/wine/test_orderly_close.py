@@ -50,9 +50,7 @@ def close_sequence(log):
         elif entry.get("observation") == "PageLifecycle":
             steps.append(f"{entry['event']} of {entry['address']} while {entry['visibilityState']}")
         elif entry.get("callback") == "ICoreWebView2NavigationCompletedEventHandler.Invoke":
-            # One completion is logged once per handler of ours that heard it.
-            if steps[-1:] != ["navigation completed"]:
-                steps.append("navigation completed")
+            steps.append("navigation completed")
         elif entry.get("call") == "ICoreWebView2Controller.Close":
             steps.append("close")
     return steps

@@ -417,29 +417,6 @@ HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
   return record.finish(S_OK);
 }
 
-// NavigationCompleted
-NavigationCompletedArgs::NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
-    : ComObject("ICoreWebView2NavigationCompletedEventArgs",
-                {IID_IUnknown, ICoreWebView2NavigationCompletedEventArgs::iid}),
-      success_(success),
-      status_(status),
-      id_(id) {}
-HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* value) {
-  return CallRecord("ICoreWebView2NavigationCompletedEventArgs.get_IsSuccess").finish(put_bool(success_ ? TRUE : FALSE, value));
-}
-HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) {
-  CallRecord record("ICoreWebView2NavigationCompletedEventArgs.get_WebErrorStatus");
-  if (value == nullptr) return record.finish(E_POINTER);
-  *value = status_;
-  return record.finish(S_OK);
-}
-HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* value) {
-  CallRecord record("ICoreWebView2NavigationCompletedEventArgs.get_NavigationId");
-  if (value == nullptr) return record.finish(E_POINTER);
-  *value = id_;
-  return record.finish(S_OK);
-}
-
 // NewWindowRequested
 NewWindowRequestedArgs::NewWindowRequestedArgs(std::wstring uri)
     : ComObject("ICoreWebView2NewWindowRequestedEventArgs", {IID_IUnknown, ICoreWebView2NewWindowRequestedEventArgs::iid}),

@@ -36,20 +36,6 @@ class NavigationStartingArgs final : public ComObject<webview2::ICoreWebView2Nav
   UINT64 id_;
 };
 
-// A navigation's outcome: `success`, or the reason it failed, for the navigation of that id.
-class NavigationCompletedArgs final : public ComObject<webview2::ICoreWebView2NavigationCompletedEventArgs> {
- public:
-  NavigationCompletedArgs(bool success, webview2::COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id);
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override;
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(webview2::COREWEBVIEW2_WEB_ERROR_STATUS* value) override;
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override;
-
- private:
-  bool success_;
-  webview2::COREWEBVIEW2_WEB_ERROR_STATUS status_;
-  UINT64 id_;
-};
-
 class NewWindowRequestedArgs final : public ComObject<webview2::ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   explicit NewWindowRequestedArgs(std::wstring uri);

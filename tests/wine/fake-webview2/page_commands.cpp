@@ -4,7 +4,6 @@
 
 #include "event_args.hpp"
 #include "frame.hpp"
-#include "navigations.hpp"
 #include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
@@ -156,7 +155,6 @@ void PageCommands::handle(const Command& command) {
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
       {"process_failed", &PageCommands::process_failed}, {"responsive", &PageCommands::responsive},
       {"page", &PageCommands::page},
-      {"fail_navigations", &PageCommands::fail_navigations}, {"network_change", &PageCommands::network_change},
   };
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
@@ -169,8 +167,9 @@ void PageCommands::handle(const Command& command) {
 // navigation <uri> [frame]: a top-level navigation (NavigationStarting) or one inside a frame
 // (FrameNavigationStarting).
 void PageCommands::navigation(const Command& command) {
+  static UINT64 next_id = 0;
   const bool frame = argument(command, 1) == "frame";
-  const auto args = ComPtr<NavigationStartingArgs>::adopt(new NavigationStartingArgs(to_wide(argument(command, 0)), next_navigation_id()));
+  const auto args = ComPtr<NavigationStartingArgs>::adopt(new NavigationStartingArgs(to_wide(argument(command, 0)), ++next_id));
   const int handlers = raise<ICoreWebView2NavigationStartingEventHandler>(
       events_, frame ? "FrameNavigationStarting" : "NavigationStarting", "ICoreWebView2NavigationStartingEventHandler",
       sender_, args.get());

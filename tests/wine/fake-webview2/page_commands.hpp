@@ -109,8 +109,6 @@ class PageCommands {
   void process_failed(const Command& command);
   void responsive(const Command& command);
   void page(const Command& command);
-  void fail_navigations(const Command& command);
-  void network_change(const Command& command);
   int raise_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void stop_unresponsive();
   static void CALLBACK unresponsive_again(HWND, UINT, UINT_PTR timer, DWORD);

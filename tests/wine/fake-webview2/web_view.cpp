@@ -64,7 +64,7 @@ class WebView final : public ComObject<WebViewObject> {
     return record.finish(copy_to_caller(page_.document_address(), uri));
   }
   // Records the address and shows it; the stand-in loads nothing. The navigation commits and completes
-  // later (navigations.hpp), or fails while the test has the network fail.
+  // later (navigations.hpp); NavigationStarting is raised only on the test's command.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     CallRecord record("ICoreWebView2.Navigate");
     record.arg("uri", uri);
@@ -76,7 +76,7 @@ class WebView final : public ComObject<WebViewObject> {
       surface->show_address(uri);
       surface->navigated();
     }
-    navigations_.started(page_.document_address(), false);
+    navigations_.started(page_.document_address());
     return record.finish(S_OK);
   }
   // A document made of the text, in a working renderer. Logged by length and SHA-256 (the text is
@@ -92,7 +92,6 @@ class WebView final : public ComObject<WebViewObject> {
     page_.set_document_address(L"about:blank");
     page_.document_replaced("NavigateToString", &html);
     if (const auto surface = surface_.lock()) surface->show_address(L"(a document given as text)");
-    navigations_.started(page_.document_address(), true);
     return record.finish(S_OK);
   }
   // The current address again, in a working renderer: the runtime's error page or an unresponsive
@@ -102,7 +101,6 @@ class WebView final : public ComObject<WebViewObject> {
     if (closed_) return record.finish(closed_error);
     page_.document_replaced("Reload");
     if (const auto surface = surface_.lock()) surface->show_address(page_.document_address());
-    navigations_.started(page_.document_address(), false);
     return record.finish(S_OK);
   }
 

@@ -26,7 +26,6 @@ bool shows_empty_document(ICoreWebView2& webview) {
 
 void WebView::leave_page(std::function<void()> left) {
   on_left_ = std::move(left);
-  if (retry_) retry_->closing();  // a page that failed to load is not loaded again now
   if (!webview_ || !host_) return continue_leave_from_loop();
   set_visible(false);
 
@@ -40,7 +39,6 @@ void WebView::leave_page(std::function<void()> left) {
         if (on_left_ && sender != nullptr && shows_empty_document(*sender)) continue_leave_from_loop();
         return S_OK;
       }));
-  if (retry_) retry_->own_navigation_follows();
   if (FAILED(added) || FAILED(webview_->Navigate(detail::empty_document_wide))) return continue_leave_from_loop();
   SetTimer(host_.get(), leave_timer_id, static_cast<UINT>(detail::page_leave_limit.count()), nullptr);
 }
