@@ -53,6 +53,18 @@ def headers_of(answer):
     return {h["name"]: h["value"] for h in answer.get("headers", {}).values()}
 
 
+
+# At the end of every run the close asks the leaving document for its address until the empty document
+# answers; those scripts are the close's, not answers of the bridge.
+CLOSE_QUESTION_SHA256 = hashlib.sha256(b"document.URL").hexdigest()
+
+
+def bridge_runs(log):
+    """The scripts run in the top-level document that the bridge asked for, in the order of the log."""
+    return [e for e in log if e.get("call") == "ICoreWebView2.ExecuteScript"
+            and e["javaScript_sha256"] != CLOSE_QUESTION_SHA256]
+
+
 class BridgeTest(wine_session.ScenarioTestCase):
     """One run of talvenor-desktop.exe; the requests go in turn, then the user closes the window."""
 
@@ -152,14 +164,14 @@ class BridgeTest(wine_session.ScenarioTestCase):
             expected.append(reply(ident, expected_text(name, source.startswith(LOCAL_ORIGIN))))
         self.assertEqual(self.executed_before_forged, expected)
         # The stand-in logged each script it was asked to run by length and hash: the same scripts.
-        logged = [e["javaScript_sha256"] for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"]
+        logged = [e["javaScript_sha256"] for e in bridge_runs(self.log)]
         self.assertEqual(logged[:len(expected)],
                          [hashlib.sha256(s.encode()).hexdigest() for s in expected])
 
     def test_messages_without_the_token_get_no_answer_and_malformed_ones_a_reason(self):
         self.assertEqual(self.executed[len(self.executed_before_forged):],
                          [reply(3, "the request name is not valid UTF-8")])
-        runs = [e for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"]
+        runs = bridge_runs(self.log)
         self.assertEqual(len(runs), len(self.messages) + 1)
 
     def test_the_token_is_written_nowhere_and_the_run_ends_cleanly(self):
@@ -303,7 +315,7 @@ class FrameBridgeTest(wine_session.ScenarioTestCase):
                          [reply(503, "Command greet not found"), reply(504, refused("plugin:event|listen")),
                           reply(507, "Command greet not found")])
         self.assertEqual(self.scripts["executed"], {}, "a frame's answer was run in the top-level document")
-        self.assertEqual([e for e in self.log if e.get("call") == "ICoreWebView2.ExecuteScript"], [])
+        self.assertEqual(bridge_runs(self.log), [])
         logged = [(e["frame_id"], e["javaScript_sha256"]) for e in self.log if e.get("call") == "ICoreWebView2Frame2.ExecuteScript"]
         expected = [(int(first), reply(501, refused("plugin:window|set_title"))), (int(first), reply(502, refused(""))),
                     (int(second), reply(503, "Command greet not found")), (int(second), reply(504, refused("plugin:event|listen"))),

@@ -2,8 +2,8 @@
 """How the game ends on Windows, under Wine with the stand-in WebView2 runtime: the controller's Close
 neither fires beforeunload nor lets the page's pagehide and unload handlers run, so before it the page
 must hear what a closed browser tab's page hears: hidden (IsVisible FALSE), then left (a navigation
-to about:blank, whose commit runs the page's beforeunload, pagehide and unload, and its
-NavigationCompleted). That holds for the close button (WM_DELETE_WINDOW, which Wine turns into
+to about:blank, whose commit runs the page's beforeunload, pagehide and unload; the program asks the
+current document for its address until the empty document answers). That holds for the close button (WM_DELETE_WINDOW, which Wine turns into
 WM_CLOSE) and for the end of the session (WM_QUERYENDSESSION answered TRUE, then WM_ENDSESSION, which
 returns only after the close: the process may be ended at once afterwards). A navigation that never
 completes still lets the program end with 0 within the page's 2 s and a little more.
@@ -49,8 +49,9 @@ def close_sequence(log):
             steps.append("navigate about:blank")
         elif entry.get("observation") == "PageLifecycle":
             steps.append(f"{entry['event']} of {entry['address']} while {entry['visibilityState']}")
-        elif entry.get("callback") == "ICoreWebView2NavigationCompletedEventHandler.Invoke":
-            steps.append("navigation completed")
+        elif (entry.get("callback") == "ICoreWebView2ExecuteScriptCompletedHandler.Invoke"
+              and entry["resultObjectAsJson"] == '"about:blank"' and "empty document answered" not in steps):
+            steps.append("empty document answered")
         elif entry.get("call") == "ICoreWebView2Controller.Close":
             steps.append("close")
     return steps
@@ -58,7 +59,7 @@ def close_sequence(log):
 
 EXPECTED = ["hidden", "navigate about:blank",
             f"beforeunload of {GAME_URL} while hidden", f"pagehide of {GAME_URL} while hidden",
-            f"unload of {GAME_URL} while hidden", "navigation completed", "close"]
+            f"unload of {GAME_URL} while hidden", "empty document answered", "close"]
 
 
 class OrderlyCloseTest(wine_session.WindowToolTestCase):

@@ -19,8 +19,7 @@ std::wstring held_address() {
 
 }  // namespace
 
-Navigations::Navigations(ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface)
-    : sender_(sender), events_(events), surface_(std::move(surface)) {}
+Navigations::Navigations(std::weak_ptr<Surface> surface) : surface_(std::move(surface)) {}
 
 Navigations::~Navigations() { closed(); }
 
@@ -39,7 +38,7 @@ void Navigations::started(const std::wstring& to) {
 }
 
 void Navigations::commit(const std::wstring& to) {
-  if (!shown_.empty()) {
+  if (committed_once_) {
     const std::shared_ptr<Surface> surface = surface_.lock();
     for (const char* event : {"beforeunload", "pagehide", "unload"}) {
       JsonObject line = observation("PageLifecycle");
@@ -49,12 +48,10 @@ void Navigations::commit(const std::wstring& to) {
     }
   }
   shown_ = to;
+  committed_once_ = true;
   JsonObject line = observation("NavigationCommitted");
   line.add("uri", to.c_str());
   write_line(line);
-  // The arguments are not modelled: our side's declarations have no interface for them.
-  raise<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
-      events_, "NavigationCompleted", "ICoreWebView2NavigationCompletedEventHandler", sender_, nullptr);
 }
 
 }  // namespace fake_webview2

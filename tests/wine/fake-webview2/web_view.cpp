@@ -20,6 +20,16 @@ using namespace webview2;
 // What the runtime answers once the web view's controller is closed.
 const HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
+// `text` as a JSON string, as ExecuteScript answers a string.
+std::wstring json_string(const std::wstring& text) {
+  std::wstring json = L"\"";
+  for (const wchar_t c : text) {
+    if (c == L'"' || c == L'\\') json += L'\\';
+    json += c;
+  }
+  return json + L"\"";
+}
+
 class WebView final : public ComObject<WebViewObject> {
  public:
   WebView(ComPtr<ICoreWebView2Environment> environment, const ProfileSetup& profile, std::shared_ptr<Surface> surface)
@@ -35,7 +45,7 @@ class WebView final : public ComObject<WebViewObject> {
         profile_(make_profile(profile)),
         surface_(surface),
         page_(*this, events_, surface),
-        navigations_(*this, events_, surface) {}
+        navigations_(surface) {}
 
   void controller_closed() override {
     closed_ = true;
@@ -226,7 +236,20 @@ class WebView final : public ComObject<WebViewObject> {
     if (closed_) return record.finish(closed_error);
     if (javaScript == nullptr) return record.finish(E_INVALIDARG);
     page_.add_executed_script(javaScript);
-    return record.finish(S_OK);
+    if (handler == nullptr) return record.finish(S_OK);
+    // Answered later, from the document current by then. The stand-in runs no script: it answers the
+    // one expression it models, the document's address, and null for every other script.
+    const auto completed = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
+    const auto self = ComPtr<WebView>::share(this);
+    const bool asks_address = std::wstring_view(javaScript) == L"document.URL";
+    const bool posted = post_to_calling_thread([self, completed, asks_address] {
+      const HRESULT error = self->closed_ ? closed_error : S_OK;
+      const std::wstring result = !self->closed_ && asks_address ? json_string(self->navigations_.shown()) : L"null";
+      CallRecord callback = CallRecord::callback("ICoreWebView2ExecuteScriptCompletedHandler.Invoke");
+      callback.hresult("errorCode", error).arg("resultObjectAsJson", result.c_str());
+      callback.finish(completed->Invoke(error, result.c_str()));
+    });
+    return record.finish(posted ? S_OK : HRESULT_FROM_WIN32(GetLastError()));
   }
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat,
                                            ::IStream* imageStream,

@@ -1,12 +1,14 @@
 // The page's leave before its controller closes: Close itself neither fires beforeunload nor lets the
 // page's pagehide and unload handlers run, so the page first hears that it is hidden (IsVisible), then
-// navigates to an empty document, whose NavigationCompleted says that the page's document is gone.
-// Everything continues from the host window's timer: nothing waits in a nested message loop.
+// navigates to an empty document. The top-level document is asked for its address every little while
+// (ExecuteScript runs in whatever document is current); once the empty document answers, the page's
+// document is gone and its handlers have run. Everything continues from the host window's timer:
+// nothing waits in a nested message loop.
 #include <cwchar>
+#include <string>
 
-#include "../unique_handle.hpp"
 #include "close/page_leave.hpp"
-#include "event_handler.hpp"
+#include "completion.hpp"
 #include "webview.hpp"
 
 namespace platform::win32 {
@@ -15,11 +17,14 @@ using namespace webview2;
 
 namespace {
 
-bool shows_empty_document(ICoreWebView2& webview) {
-  LPWSTR raw = nullptr;
-  const HRESULT read = webview.get_Source(&raw);
-  const CoTaskString source(raw);
-  return SUCCEEDED(read) && source && std::wcscmp(source.get(), detail::empty_document_wide) == 0;
+// How often the document is asked while the page leaves.
+constexpr UINT leave_poll_ms = 50;
+constexpr wchar_t document_address_script[] = L"document.URL";
+
+// The script's answer is JSON: the empty document's address as a string.
+bool is_empty_document_answer(const wchar_t* json) {
+  static const std::wstring expected = std::wstring(L"\"") + detail::empty_document_wide + L"\"";
+  return json != nullptr && expected == json;
 }
 
 }  // namespace
@@ -28,29 +33,34 @@ void WebView::leave_page(std::function<void()> left) {
   on_left_ = std::move(left);
   if (!webview_ || !host_) return continue_leave_from_loop();
   set_visible(false);
+  if (FAILED(webview_->Navigate(detail::empty_document_wide))) return continue_leave_from_loop();
+  leave_deadline_ = std::chrono::steady_clock::now() + detail::page_leave_limit;
+  leave_asking_ = std::make_shared<char>();
+  if (SetTimer(host_.get(), leave_timer_id, leave_poll_ms, nullptr) == 0) page_left();
+}
 
-  // The empty document's own completion, told apart by the address it shows: a navigation of the
-  // page's that ours cancels completes first, while the page's address is still the source.
-  using NavigationCompleted =
-      EventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2, ICoreWebView2NavigationCompletedEventArgs>;
-  const HRESULT added = register_event_handler(
-      unregister_, webview_, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
-      NavigationCompleted::create([this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) {
-        if (on_left_ && sender != nullptr && shows_empty_document(*sender)) continue_leave_from_loop();
-        return S_OK;
-      }));
-  if (FAILED(added) || FAILED(webview_->Navigate(detail::empty_document_wide))) return continue_leave_from_loop();
-  SetTimer(host_.get(), leave_timer_id, static_cast<UINT>(detail::page_leave_limit.count()), nullptr);
+void WebView::leave_timer() {
+  if (leave_done_ || std::chrono::steady_clock::now() >= leave_deadline_ || !webview_) return page_left();
+  using Answered = Continuation<ICoreWebView2ExecuteScriptCompletedHandler, const wchar_t>;
+  const std::weak_ptr<char> asking = leave_asking_;
+  (void)webview_->ExecuteScript(document_address_script,
+                                Answered::create([this, asking](HRESULT error, const wchar_t* json) {
+                                  if (asking.expired() || FAILED(error) || !is_empty_document_answer(json)) return;
+                                  continue_leave_from_loop();
+                                }).get());
 }
 
 // The runtime may be inside a call of its own: the controller is closed once that call has returned.
 void WebView::continue_leave_from_loop() {
+  leave_done_ = true;
   if (host_ && SetTimer(host_.get(), leave_timer_id, USER_TIMER_MINIMUM, nullptr) != 0) return;
   page_left();
 }
 
 void WebView::page_left() {
   if (host_) KillTimer(host_.get(), leave_timer_id);
+  leave_asking_.reset();
+  leave_done_ = false;
   std::function<void()> left = std::move(on_left_);
   on_left_ = nullptr;
   if (left) left();

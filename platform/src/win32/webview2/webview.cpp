@@ -556,7 +556,7 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
     if (view != nullptr) view->keeps_stopping();
     return 0;
   } else if (message == WM_TIMER && wparam == leave_timer_id) {
-    if (view != nullptr) view->page_left();
+    if (view != nullptr) view->leave_timer();
     return 0;
   } else if (message == continue_message) {
     if (view != nullptr) view->run_continuation();

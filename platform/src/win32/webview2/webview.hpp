@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,13 +62,14 @@ class WebView {
   // the top-level window is minimised or hidden, so the window says so.
   void set_visible(bool visible);
   // Lets the page leave as a closed tab's page does: hidden, then navigated to an empty document
-  // (beforeunload without a prompt, pagehide, unload). `left` runs from the message loop once that
-  // navigation has completed or the limit of close/page_leave.hpp has passed; at once when there is no
-  // page (a page that closed itself).
+  // (beforeunload without a prompt, pagehide, unload). `left` runs from the message loop once the
+  // empty document is the page's or the limit of close/page_leave.hpp has passed; at once when there is
+  // no page (a page that closed itself).
   void leave_page(std::function<void()> left);
 
  private:
-  // The host's timer that ends the page's leave (at the limit, or at once from the loop).
+  // The host's timer of the page's leave: it asks whether the empty document is there, and ends the
+  // leave (once it is, at the limit, or at once from the loop).
   static constexpr UINT_PTR leave_timer_id = 1;
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -94,6 +96,7 @@ class WebView {
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
                       std::function<void(const std::wstring& script)> run_in_sender);
   void host_destroyed();
+  void leave_timer();
   void continue_leave_from_loop();
   void page_left();
   void release_web_view();
@@ -107,6 +110,9 @@ class WebView {
   bool wanted_visible_ = true;  // what the window asks for
   bool focus_when_visible_ = false;  // the focus was asked for while the page was hidden
   std::function<void()> on_left_;  // set while the page leaves
+  std::chrono::steady_clock::time_point leave_deadline_;
+  std::shared_ptr<char> leave_asking_;  // while the page leaves; the script answers hold it weakly
+  bool leave_done_ = false;             // the leave ends at the next tick of its timer
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;

@@ -777,11 +777,6 @@ struct ICoreWebView2DownloadOperation : ::IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* canResume) = 0;  // 21
 };
 
-struct ICoreWebView2NavigationCompletedEventHandler : ::IUnknown {
-  static constexpr GUID iid = {0xD33A35BF, 0x1C49, 0x4F98, {0x93, 0xAB, 0x00, 0x6E, 0x05, 0x33, 0xFE, 0x1C}};
-  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;  // 3
-};
-
 struct ICoreWebView2WindowCloseRequestedEventHandler : ::IUnknown {
   static constexpr GUID iid = {0x5C19E9E0, 0x092F, 0x486B, {0xAF, 0xFA, 0xCA, 0x82, 0x31, 0x91, 0x30, 0x39}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ::IUnknown* args) = 0;  // 3
@@ -859,6 +854,11 @@ struct ICoreWebView2WebMessageReceivedEventArgs : ::IUnknown {
 
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : ::IUnknown {
   static constexpr GUID iid = {0xB99369F3, 0x9B11, 0x47B5, {0xBC, 0x6F, 0x8E, 0x78, 0x95, 0xFC, 0xEA, 0x17}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR result) = 0;  // 3
+};
+
+struct ICoreWebView2ExecuteScriptCompletedHandler : ::IUnknown {
+  static constexpr GUID iid = {0x49511172, 0xCC67, 0x4BCA, {0x99, 0x23, 0x13, 0x71, 0x12, 0xF4, 0xC4, 0xCC}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR result) = 0;  // 3
 };
 
