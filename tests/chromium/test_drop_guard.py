@@ -52,12 +52,13 @@ OUTSIDE_OTHER = [
      "words for the frame"),
 ]
 
-# Drags the player makes inside the page: (case, element, what the zone's drop carries: text, files,
-# whether "Files" is among its types).
+# Drags the player makes inside the page: (case, element, the fixture's query, what the zone's drop
+# carries: text, files, whether "Files" is among its types).
 INSIDE = [
-    ("an element carrying a text", ITEM, "an inventory item", 0, False),
-    ("an image, whose drag carries its file", PICTURE, "", 1, True),
-    ("an element the page removes as its drag starts", VANISHING, "a card played", 0, False),
+    ("an element carrying a text", ITEM, "", "an inventory item", 0, False),
+    ("an image, whose drag carries its file", PICTURE, "", "", 1, True),
+    ("an element the page removes as its drag starts", VANISHING, "", "a card played", 0, False),
+    ("an element whose dragend the page stops on its way", ITEM, "swallow-dragend", "an inventory item", 0, False),
 ]
 
 
@@ -121,9 +122,9 @@ class DropGuardTest(unittest.TestCase):
                                      {"dragenter", "dragover", "drop"}, "the page's own capturing listeners")
 
     def test_drags_inside_the_page_reach_it_and_files_from_outside_are_refused_after_them(self):
-        for case, start, text, files, carries_files in INSIDE:
+        for case, start, query, text, files, carries_files in INSIDE:
             with self.subTest(case):
-                page = self.open()
+                page = self.open(query=query)
                 records = page.mouse_drag(start, ZONE)
                 heard = drops(records, "zone")
                 self.assertEqual(len(heard), 1, f"{case}: the drop zone did not get the drop: {records['heard']}")

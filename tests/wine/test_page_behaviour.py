@@ -4,9 +4,10 @@ which raises the page's events on the test's command (its control channel) and l
 ours: the order in which the page behaviour is registered, navigations (top level through the
 navigation check, frames not), new-window requests, downloads, local-scheme requests (the asset
 scheme with the game origin's CORS header, and 400 "Bad Request" for a request that cannot be
-converted), web messages, the two initialisation scripts and the per-run token they carry, the drop
-targets (the runtime's on its windows, ours on our own), and a page's close request, after which the
-main window stays until the user closes it.
+converted), web messages, the two initialisation scripts and the per-run token they carry (and, since
+the stand-in runs no script, what those scripts do with dropped files, in Chromium), the drop targets
+(the runtime's on its windows, ours on our own), and a page's close request, after which the main
+window stays until the user closes it.
 
 The probe program (TALVENOR_PAGE_PROBE, test-only) is the same platform with a plug-in that refuses
 navigations to addresses with "/vetoed/" and a diagnostics sink on standard error, where the
