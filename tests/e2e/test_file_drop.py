@@ -1,6 +1,8 @@
 """File drops on Linux: files dragged onto the window from a file manager are taken by the shell (the
 copy cursor shows, the drop is accepted, and nothing reaches the page), while other drags (text) still
-reach the page. The drags are real XDND drags by a small X client of ours."""
+reach the page, and so do the page's own drags, with the page runtime's drop guard in every document.
+The drags from outside are real XDND drags by a small X client of ours; the page's own are the
+mouse's (XTEST)."""
 
 import os
 import time
@@ -32,8 +34,39 @@ DROP_PAGE = b"""<!doctype html>
 """
 
 
+# Drags inside the page: an element carrying a text and an image (whose drag carries its file too),
+# each dragged with the mouse onto the drop zone on the right.
+INSIDE_PAGE = b"""<!doctype html>
+<html lang="en">
+  <head><meta charset="utf-8"><title>fixture</title></head>
+  <body style="margin:0;width:100vw;height:100vh">
+    <div id="item" draggable="true" style="position:absolute;left:40px;top:40px;width:120px;height:60px;background:#c33"></div>
+    <img id="picture" draggable="true" alt="" style="position:absolute;left:40px;top:160px;width:120px;height:120px"
+         src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==">
+    <div id="zone" style="position:absolute;left:400px;top:40px;width:400px;height:400px;background:#cde"></div>
+    <script>
+      const report = (kind, fields) => fetch("/report/" + kind + "?" + new URLSearchParams(fields || {}));
+      document.getElementById("item").addEventListener("dragstart", (event) => {
+        event.dataTransfer.setData("text/plain", "an inventory item");
+      });
+      const zone = document.getElementById("zone");
+      zone.addEventListener("dragenter", (event) => event.preventDefault());
+      zone.addEventListener("dragover", (event) => event.preventDefault());
+      zone.addEventListener("drop", (event) => {
+        event.preventDefault();
+        report("taken", {types: Array.from(event.dataTransfer.types).join(","),
+                         text: event.dataTransfer.getData("text/plain")});
+      });
+      report("ready");
+    </script>
+  </body>
+</html>
+"""
+
+
 class FileDropTest(DisplayTestCase):
-    pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, [])}
+    pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, []),
+             "/inside/": ("text/html; charset=utf-8", INSIDE_PAGE, [])}
 
     def drag(self, window, kind, data, *leave):
         """Drags `data` onto the window's middle; gives the statuses and the end the window answered."""
@@ -85,6 +118,27 @@ class FileDropTest(DisplayTestCase):
         seen = self.seen_by_page()
         self.assertEqual((seen["dragenter"], seen["drop"]), ("2", "2"))  # not the file drag that left
         self.assertGreater(int(seen["dragover"]), 0)
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+    def test_drags_inside_the_page_reach_it(self):
+        shell = self.start(self.server.origin + "/inside/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        x, y, _, _ = geometry(self.xvfb, window)
+        # (case, where the press starts, a type the drop carries, its text)
+        cases = (("an element", (100, 70), "text/plain", "an inventory item"),
+                 ("an image", (100, 220), "text/uri-list", "data:image/png;base64,"))
+        for case, (start_x, start_y), kind, text in cases:
+            with self.subTest(case):
+                steps = ["mousemove", str(x + start_x), str(y + start_y), "mousedown", "1"]
+                for i in range(1, 11):
+                    steps += ["sleep", "0.05", "mousemove", str(x + start_x + i * 50), str(y + start_y + i * 10)]
+                steps += ["sleep", "0.2", "mouseup", "1"]
+                self.xvfb.run("xdotool", *steps)
+                taken, _ = self.server.report("taken", timeout=15)
+                self.assertIn(kind, taken["types"].split(","), taken)
+                self.assertTrue(taken["text"].startswith(text), taken)
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 

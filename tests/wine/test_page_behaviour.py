@@ -4,9 +4,10 @@ which raises the page's events on the test's command (its control channel) and l
 ours: the order in which the page behaviour is registered, navigations (top level through the
 navigation check, frames not), new-window requests, downloads, local-scheme requests (the asset
 scheme with the game origin's CORS header, and 400 "Bad Request" for a request that cannot be
-converted), web messages, the two initialisation scripts and the per-run token they carry, the drop
-targets (the runtime's on its windows, ours on our own), and a page's close request, after which the
-main window stays until the user closes it.
+converted), web messages, the two initialisation scripts and the per-run token they carry (and, since
+the stand-in runs no script, what those scripts do with dropped files, in Chromium), the drop targets
+(the runtime's on its windows, ours on our own), and a page's close request, after which the main
+window stays until the user closes it.
 
 The probe program (TALVENOR_PAGE_PROBE, test-only) is the same platform with a plug-in that refuses
 navigations to addresses with "/vetoed/" and a diagnostics sink on standard error, where the
@@ -16,9 +17,15 @@ platform's drag-and-drop reports show.
 import glob
 import os
 import re
+import sys
 import unittest
 
 import wine_session
+
+# The Chromium driver of tests/chromium: the scripts the stand-in was given, run in the engine of WebView2.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "chromium"))
+import devtools_pipe  # noqa: E402
+import guarded_page  # noqa: E402
 
 GAME_URL = "http://127.0.0.1:8123/play/index.html"
 GAME_ORIGIN = "http://127.0.0.1:8123"
@@ -289,6 +296,33 @@ class PageBehaviourTest(wine_session.ScenarioTestCase):
         self.assertEqual([(e["window"], e["hr"]) for e in registered], [("page", OK)],
                          "the runtime's own target (needs OLE on the thread)")
 
+    def test_the_registered_scripts_keep_dropped_files_from_the_page_in_chromium(self):
+        """The stand-in runs no script: the scripts our side registered run in Chromium, in every
+        document, as the runtime runs them, and keep files from other programs away from the page
+        there, while text from them and the page's own drags reach it."""
+        scripts = [guarded_page.WEBVIEW_HOST_OBJECT] + list(self.scripts["registered"].values())
+        dropped = os.path.join(self.session.work, "dropped save.dat")
+        with open(dropped, "w") as f:
+            f.write("a file of the player's\n")
+        server = guarded_page.FixtureServer()
+        browser = devtools_pipe.Browser()
+        try:
+            for point in (guarded_page.ZONE, guarded_page.BARE, guarded_page.FRAME):
+                with self.subTest(files_over=point):
+                    page = guarded_page.GuardedPage(browser, server, scripts)
+                    self.assertEqual(page.outside_drag(point, files=[dropped])["heard"], [])
+                    self.assertEqual(page.file_navigations(), [])
+                    page.close()
+            page = guarded_page.GuardedPage(browser, server, scripts)
+            text = page.outside_drag(guarded_page.ZONE, items=[("text/plain", "dragged words")])["heard"]
+            self.assertIn(("drop", "zone", "dragged words"), [(e["type"], e["where"], e["text"]) for e in text])
+            item = page.mouse_drag(guarded_page.ITEM, guarded_page.ZONE)["heard"]
+            self.assertIn(("drop", "zone", "an inventory item"), [(e["type"], e["where"], e["text"]) for e in item])
+            page.close()
+        finally:
+            browser.close()
+            server.close()
+
     def test_close_request_destroys_the_host_and_keeps_the_main_window(self):
         self.assertEqual(self.close_request["handlers"], 1)
         closes = self.calls("ICoreWebView2Controller.Close")
@@ -369,31 +403,27 @@ class ProbeTest(wine_session.ScenarioTestCase):
                 self.assertEqual([(e["window"], e["from_inside_page"], e["page_received_drop"]) for e in drops],
                                  [("later" if place == "later" else "page", True, True)],
                                  f"the runtime's own drop target did not get the page's drag: {seen}")
+                self.assertTrue(all(e["allow_external_drop"] is True for e in seen), seen)
                 self.assertEqual(reports, [], "the shell reported the page's own drag")
 
-    def test_files_and_text_from_outside_never_reach_the_page(self):
+    def test_files_and_text_from_outside_go_to_the_page_s_scripts_through_the_runtime_s_target(self):
         for place in ("page", "browser", "later"):
             for kind in ("files", "text"):
                 with self.subTest(place=place, kind=kind):
                     drag, seen, reports = self.drags[kind, place]
-                    self.assertEqual(drag["effect"], 0, drag)
-                    self.assertTrue(drag["feedback_effects"] and all(e == 0 for e in drag["feedback_effects"].values()),
-                                    drag)
                     self.assertTrue(seen, "the drag never reached the runtime's drop target")
                     self.assertEqual({e["window"] for e in seen}, {"later" if place == "later" else "page"}, seen)
-                    self.assertTrue(all(e["allow_external_drop"] is False and e["from_inside_page"] is False
-                                        for e in seen), seen)
-                    self.assertEqual([e for e in seen if e.get("page_received_drop")], [], "the page got the drop")
+                    self.assertTrue(all(e["allow_external_drop"] is True and e["to_page_scripts"] is True
+                                        and e["from_inside_page"] is False for e in seen), seen)
+                    self.assertEqual([e.get("page_received_drop") for e in seen if e["call"] == "Drop"], [True], seen)
                     self.assertEqual(reports, [], "our drop target was on a window of the runtime's")
+                    self.assertEqual(drag["effect"], 1, f"the stand-in's page takes a copy: {drag}")
                     if kind == "text":
                         self.assertEqual((drag["source_deleted_text"], drag["source_text"]), (False, "dragged words"))
         self.assertEqual(self.drags["files", "browser"][0]["window_under_cursor_process"], "another")
         self.assertTrue(self.later_window["result"]["created"], self.later_window)
-        external = [e for e in self.log if e.get("call") == "ICoreWebView2Controller4.put_AllowExternalDrop"]
-        self.assertEqual([(c["value"], c["hr"]) for c in external], [(False, OK)])
-        names = [e.get("call") for e in self.log]
-        self.assertLess(names.index("ICoreWebView2Controller4.put_AllowExternalDrop"), names.index("ICoreWebView2.Navigate"),
-                        "external drops are refused before the page loads")
+        self.assertEqual([e for e in self.log if e.get("call") == "ICoreWebView2Controller4.put_AllowExternalDrop"], [],
+                         "AllowExternalDrop stays at the runtime's default")
 
     def test_files_dropped_on_our_own_window_are_taken_and_reported(self):
         drag, seen, reports = self.drags["files", "window"]

@@ -24,6 +24,28 @@ class FakeElement {
   }
 }
 
+// Enough of the DOM's event interfaces for the runtime's drop guard to install its listeners (its
+// behaviour is tested in Chromium, tests/chromium/).
+class FakeEventTarget {
+  addEventListener(type, handler, options) {
+    (this.listeners ??= []).push({ type, handler, options });
+  }
+}
+class FakeEvent {
+  get defaultPrevented() { return false; }
+  get target() { return null; }
+  preventDefault() {}
+  stopImmediatePropagation() {}
+}
+class FakeDragEvent extends FakeEvent {
+  get dataTransfer() { return null; }
+}
+class FakeDataTransfer {
+  get types() { return []; }
+  get dropEffect() { return "none"; }
+  set dropEffect(value) {}
+}
+
 class FakeHeaders {
   constructor(entries) {
     this.entries = new Map(Object.entries(entries).map(([k, v]) => [k.toLowerCase(), v]));
@@ -47,10 +69,13 @@ function page(form, answer) {
       return answer(request);
     },
     __hostPost: (text) => posted.push(text),
+    setTimeout,
   };
   window.window = window;
   const document = { addEventListener: (type, handler, capture) => listeners.push({ type, handler, capture }) };
-  const context = vm.createContext({ window, document, Element: FakeElement, JSON, Promise, Map, Uint32Array, String, Object });
+  const context = vm.createContext({ window, document, Element: FakeElement, JSON, Promise, Map, Uint32Array, String, Object,
+                                     EventTarget: FakeEventTarget, Event: FakeEvent, DragEvent: FakeDragEvent,
+                                     DataTransfer: FakeDataTransfer });
   vm.runInContext(message, context);
   vm.runInContext(runtime, context);
   const press = (target, detail, button = 0) => {

@@ -1,9 +1,9 @@
 // The runtime's hosting window (Chrome_WidgetWin_0), which the runtime's client library makes in our
 // process where the page is drawn: it follows the controller's bounds and visibility and shows, as
 // plain text, that no page is rendered and which address the web view was sent to, so a screenshot of
-// a run under Wine tells what happened. It carries the runtime's OLE drop target, which hands the page
-// what is dropped on it: a drag the page started itself always, one from outside only while
-// AllowExternalDrop is TRUE (every call logged as {"observation":"StandInDropTarget", ...}). Under it,
+// a run under Wine tells what happened. It carries the runtime's OLE drop target, which hands every drag
+// to the page's scripts while AllowExternalDrop is TRUE and blocks every drag, the page's own too, while
+// it is FALSE (every call logged as {"observation":"StandInDropTarget", ...}). Under it,
 // from the first navigation on, lies the render window of another process (browser_window.hpp).
 #pragma once
 

@@ -21,14 +21,16 @@ JsonObject describe_format(const FORMATETC* format) {
   return fields;
 }
 
-// Whether the drag in progress is one the page started (page_drag): the runtime knows the drags of
-// its own page, and those stay the page's whatever AllowExternalDrop says.
+// Whether the drag in progress is one the page started (page_drag), for the log and the effect its drop
+// zone answers.
 bool page_drag_in_progress = false;
 
-// The runtime's drop target on its windows: the page gets what is dropped (and its drop zones answer
-// the effect) when the drag started inside the page, or when drops from outside are allowed; otherwise
-// no effect. The page's drop zone takes a move where one is offered (an item moved within the page),
-// a copy from outside.
+// The runtime's drop target on its windows. While AllowExternalDrop is FALSE it blocks every drag, the
+// page's own drags included (WebView2Feedback #4830, a Microsoft engineer on setting it false: it "will
+// block any drag", "by design"): no effect, and the page hears nothing of the drag. While it is TRUE,
+// the documented default, every drag goes to the page's scripts as the HTML drag events; the stand-in
+// runs no script and plays a page whose drop zone takes what comes to it: the move where the page's
+// own drag offers one (an item moved within the page), a copy from outside.
 class StandInDropTarget final : public ComObject<IDropTarget> {
  public:
   StandInDropTarget(const char* window, const BOOL* allow_external_drop)
@@ -43,10 +45,10 @@ class StandInDropTarget final : public ComObject<IDropTarget> {
 
  private:
   HRESULT seen(std::string_view call, DWORD* effect) {
-    const bool page_takes = from_page_ || *allow_ != FALSE;
+    const bool page_takes = *allow_ != FALSE;
     JsonObject line = observation("StandInDropTarget");
     line.add("call", call).add("window", window_).add_bool("from_inside_page", from_page_ ? TRUE : FALSE)
-        .add_bool("allow_external_drop", *allow_);
+        .add_bool("allow_external_drop", *allow_).add("to_page_scripts", page_takes);
     if (effect != nullptr) {
       const DWORD wanted = from_page_ && (*effect & DROPEFFECT_MOVE) != 0 ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
       *effect = page_takes ? (*effect & wanted) : DROPEFFECT_NONE;

@@ -75,8 +75,9 @@ class Bridge final : public PageBridge {
 
   std::string runtime_script(const PageScriptOptions& options) const override {
     std::string script(page_scripts::runtime());
-    const std::string components =
-        std::string(page_scripts::invoke()) + std::string(page_scripts::event()) + std::string(page_scripts::drag_region());
+    // The drop guard first: it needs nothing of the others, and nothing of theirs that fails stops it.
+    const std::string components = std::string(page_scripts::drop_guard()) + std::string(page_scripts::invoke()) +
+                                   std::string(page_scripts::event()) + std::string(page_scripts::drag_region());
     replace_once(script, "@OS_NAME@", js_string_content(options.os_name));
     replace_once(script, "@LOCAL_PROTOCOL@", options.scheme_form == LocalSchemeForm::http_localhost ? "http" : "custom");
     replace_once(script, "@TOKEN@", token_);

@@ -7,6 +7,7 @@
 namespace platform::detail::page_scripts {
 
 std::string_view runtime();
+std::string_view drop_guard();
 std::string_view invoke();
 std::string_view event();
 std::string_view drag_region();

@@ -219,7 +219,6 @@ Status WebView::create_controller(const std::weak_ptr<Build>& build) {
 Status WebView::configure(const std::weak_ptr<Build>& build) {
   const RECT bounds = client_rect(host_.get());
   if (HRESULT result = controller_->put_Bounds(bounds); FAILED(result)) return webview_error(result);
-  refuse_external_drops();
   if (HRESULT result = controller_->get_CoreWebView2(webview_.put()); FAILED(result) || !webview_) {
     return webview_error(FAILED(result) ? result : E_NOINTERFACE);
   }
@@ -520,8 +519,11 @@ Status WebView::add_initialisation_scripts(const std::weak_ptr<Build>& build) {
 // so that what is dropped where the page does not cover them (the window's frame, the empty window
 // after a page's close request) is taken or refused as the shell does. The runtime's windows inside
 // the host keep theirs: it is what lets a drag that starts inside the page end there, as in a browser
-// tab (in the host's process too: the runtime's client library makes the hosting window there). Files
-// and text from outside are kept from the page by refuse_external_drops().
+// tab (in the host's process too: the runtime's client library makes the hosting window there). The
+// runtime's AllowExternalDrop stays at its default: set to FALSE it may block the page's own drags as
+// well. Files that other programs drag onto the page are refused by the page runtime's drop guard
+// (platform/js/drop_guard.js), in every document; text and links from them reach the page as in a
+// browser tab.
 void WebView::add_drop_target() {
   const auto report = [this](const detail::DragDropEvent& event) { options_.events->drag_drop(options_.label, event); };
   drop_targets_ = std::make_unique<DropTargets>(host_.get(), report);
@@ -531,18 +533,6 @@ void WebView::add_drop_target() {
   const HWND top_level = GetAncestor(host_.get(), GA_ROOT);
   window_drop_target_ = std::make_unique<DropTargets>(top_level, report);
   window_drop_target_->register_on(top_level);
-}
-
-// Where the runtime offers the setting, it refuses every drop from outside the web view and leaves the
-// drags within the page alone. Not fatal: an older runtime has no such setting, and its page then takes
-// what is dropped on it, as a browser tab does.
-void WebView::refuse_external_drops() {
-  const ComPtr<ICoreWebView2Controller4> controller4 = controller_.query<ICoreWebView2Controller4>();
-  if (!controller4) return;
-  if (HRESULT result = controller4->put_AllowExternalDrop(FALSE); FAILED(result)) {
-    log::warning("the web view may take files dropped on it: AllowExternalDrop: " +
-                 error_description(static_cast<DWORD>(result)));
-  }
 }
 
 LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

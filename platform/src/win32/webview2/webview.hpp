@@ -91,7 +91,6 @@ class WebView {
   Status add_resource_filters();
   Status add_initialisation_scripts(const std::weak_ptr<Build>& build);
   void add_drop_target();
-  void refuse_external_drops();
   void answer_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
                       std::function<void(const std::wstring& script)> run_in_sender);
