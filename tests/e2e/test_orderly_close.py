@@ -149,6 +149,32 @@ class OrderlyCloseTest(DisplayTestCase):
         again.close_window(window)
         self.assertEqual(again.wait(timeout=20), 0)
 
+    def test_a_second_ending_signal_during_the_close_changes_nothing(self):
+        # The player presses Ctrl+C again, or a service manager repeats its stop, while the page leaves:
+        # the page that never returns from pagehide keeps the close going for the handlers' 2 s. (The
+        # first signal, the second, and when the second comes.)
+        cases = [(signal.SIGTERM, signal.SIGTERM, 1.0), (signal.SIGTERM, signal.SIGINT, 1.0),
+                 (signal.SIGTERM, signal.SIGINT, 0.0), (signal.SIGINT, signal.SIGTERM, 2.2)]
+        for first, second, after in cases:
+            with self.subTest(signals=(first.name, second.name), after=after):
+                home = os.path.join(self.home, f"twice-{first.name}-{second.name}-{after}")
+                shell, window, _ = self.open("/hang/", home)
+                running = shell.descendants()
+                began = time.monotonic()
+                shell.process.send_signal(first)
+                time.sleep(after)
+                shell.process.send_signal(second)
+                self.assertEqual(shell.wait(timeout=30), 0, shell.stderr())
+                # One close, which took as long as one does.
+                self.assertLess(time.monotonic() - began, HANDLER_TIME + ENGINE_TIME)
+                self.assertEqual(still_running(running), [])
+                # Nothing slipped at the teardown either (GLib would say so on standard error).
+                self.assertEqual(shell.stderr(), b"")
+                again, window, report = self.open("/hang/", home)
+                self.assertEqual(report["found"], "saved", "what the page saved when hidden is lost")
+                again.close_window(window)
+                self.assertEqual(again.wait(timeout=20), 0)
+
     def test_a_signal_that_reaches_the_engine_too_still_ends_the_program_with_0(self):
         # A service manager's stop and a terminal's Ctrl+C signal every process of the program at once:
         # the engine's helpers end in the middle of the page's leave.
