@@ -15,11 +15,13 @@ import signal
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, still_running, wait_until
+from e2e_support import DisplayTestCase, process_start_time, still_running, wait_until
 
 # The page's handlers get 2 s; the engine then writes what they stored and ends.
 HANDLER_TIME = 2.0
 ENGINE_TIME = 1.5
+# How long the program waits for an engine that does not end by itself before it ends it.
+ENGINE_WAIT = 5.0
 
 # Counts its starts, and saves in its handlers which start it was and in what order they ran. It asks
 # to stay (beforeunload), which a closing program does not ask the player about.
@@ -63,6 +65,13 @@ TICKING_PAGE = b"""<!doctype html><meta charset="utf-8"><title>ticks</title>
   setInterval(() => { n += 1; localStorage.setItem("n", String(n)); fetch("/report/wrote?n=" + n); }, 100);
 </script>
 """
+
+
+def end_left_over(processes):
+    """Kills those of `processes` ((pid, start time)) that a failed test left running."""
+    for pid, start in processes:
+        if process_start_time(pid) == start:
+            os.kill(pid, signal.SIGKILL)
 
 
 class OrderlyCloseTest(DisplayTestCase):
@@ -136,6 +145,20 @@ class OrderlyCloseTest(DisplayTestCase):
         self.assertEqual(report["found"], "saved", "what the page saved when hidden is lost")
         again.close_window(window)
         self.assertEqual(again.wait(timeout=20), 0)
+
+    def test_an_engine_process_that_does_not_end_is_ended_before_the_program_ends(self):
+        # The network process keeps the page's storage, and one left running would hold the data
+        # folder: here it is stopped, so that it answers nothing and never ends by itself.
+        shell, window, _ = self.open("/save/", os.path.join(self.home, "stopped"))
+        network = [(pid, process_start_time(pid)) for pid in shell.engine_processes("WebKitNetworkProcess")]
+        self.assertTrue(network, "the web engine runs no network process")
+        self.addCleanup(end_left_over, network)
+        for pid, _ in network:
+            os.kill(pid, signal.SIGSTOP)
+        code, took = self.end(shell, window, "SIGTERM")
+        self.assertEqual(code, 0, shell.stderr())
+        # The page's handlers and the engine are given their time, and no more.
+        self.assertLess(took, HANDLER_TIME + ENGINE_WAIT + ENGINE_TIME)
 
     def test_everything_stored_up_to_the_signal_is_kept(self):
         home = os.path.join(self.home, "tick")
