@@ -20,6 +20,8 @@ from e2e_support import DisplayTestCase, process_start_time, still_running, wait
 # The page's handlers get 2 s; the engine then writes what they stored and ends.
 HANDLER_TIME = 2.0
 ENGINE_TIME = 1.5
+# A second ending signal sent again and again until the program has ended.
+UNTIL_THE_END = None
 # How long the program waits for an engine that does not end by itself before it ends it.
 ENGINE_WAIT = 5.0
 
@@ -175,9 +177,11 @@ class OrderlyCloseTest(DisplayTestCase):
     def test_a_second_ending_signal_during_the_close_changes_nothing(self):
         # The player presses Ctrl+C again, or a service manager repeats its stop, while the page leaves:
         # the page that never returns from pagehide keeps the close going for the handlers' 2 s. (The
-        # first signal, the second, and when the second comes.)
+        # first signal, the second, and when the second comes: after so many seconds, or again and
+        # again until the program has ended, its last moments included.)
         cases = [(signal.SIGTERM, signal.SIGTERM, 1.0), (signal.SIGTERM, signal.SIGINT, 1.0),
-                 (signal.SIGTERM, signal.SIGINT, 0.0), (signal.SIGINT, signal.SIGTERM, 2.2)]
+                 (signal.SIGTERM, signal.SIGINT, 0.0), (signal.SIGINT, signal.SIGTERM, 2.2),
+                 (signal.SIGTERM, signal.SIGINT, UNTIL_THE_END)]
         for first, second, after in cases:
             with self.subTest(signals=(first.name, second.name), after=after):
                 home = os.path.join(self.home, f"twice-{first.name}-{second.name}-{after}")
@@ -185,8 +189,13 @@ class OrderlyCloseTest(DisplayTestCase):
                 running = shell.descendants()
                 began = time.monotonic()
                 shell.process.send_signal(first)
-                time.sleep(after)
-                shell.process.send_signal(second)
+                if after is UNTIL_THE_END:
+                    while shell.process.poll() is None:
+                        shell.process.send_signal(second)
+                        time.sleep(0.0005)
+                else:
+                    time.sleep(after)
+                    shell.process.send_signal(second)
                 self.assertEqual(shell.wait(timeout=30), 0, shell.stderr())
                 # One close, which took as long as one does.
                 self.assertLess(time.monotonic() - began, HANDLER_TIME + ENGINE_TIME)
