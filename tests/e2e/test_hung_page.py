@@ -50,6 +50,9 @@ PAGES = {
 
 # The player is asked after about 10 s of silence: a few seconds more for our wait.
 ASKED_WITHIN = 20
+# A reload key on a page silent past the threshold reloads in about a second (a new web process
+# loads the page); a key that waits for the engine's own 3 s first takes longer.
+RELOADED_AT_ONCE_WITHIN = 2.0
 
 
 class HungPageTest(DisplayTestCase):
@@ -100,14 +103,19 @@ class HungPageTest(DisplayTestCase):
         shell, window = self.start_game("/hang/")
         # The keys without the cache too: the page comes back in a new process, whose memory cache is
         # empty. Pressed soon after the page hung (the page gets the key first, and never answers), or
-        # once it has been silent for a while.
+        # once it has been silent for a while: longer than the 3 s after which a key reloads at once.
         for visit, (keys, hung_for) in enumerate((("F5", 1), ("F5", 6), ("ctrl+r", 1), ("ctrl+F5", 6),
                                                    ("shift+F5", 1), ("ctrl+shift+r", 6)), start=1):
             time.sleep(hung_for)
             hung = shell.engine_processes("WebKitWebProcess")
             requests = len(self.server.headers)
+            pressed = time.monotonic()
             self.press(keys)
             loaded, _ = self.server.report("loaded", timeout=10)
+            took = time.monotonic() - pressed
+            if hung_for > 3:
+                # At once: a new web process and the page's load, not a wait for the page to see the key.
+                self.assertLess(took, RELOADED_AT_ONCE_WITHIN, f"{keys} on a page silent for {hung_for} s")
             self.assertEqual(loaded["visits"], str(visit), f"what the page stored, after {keys}")
             self.assertTrue(wait_until(lambda: not set(hung) & set(shell.engine_processes("WebKitWebProcess")), 10),
                             f"the hung web process is still there after {keys}")

@@ -15,11 +15,15 @@ import signal
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, still_running, wait_until
+from e2e_support import DisplayTestCase, process_start_time, still_running, wait_until
 
 # The page's handlers get 2 s; the engine then writes what they stored and ends.
 HANDLER_TIME = 2.0
 ENGINE_TIME = 1.5
+# A second ending signal sent again and again until the program has ended.
+UNTIL_THE_END = None
+# How long the program waits for an engine that does not end by itself before it ends it.
+ENGINE_WAIT = 5.0
 
 # Counts its starts, and saves in its handlers which start it was and in what order they ran. It asks
 # to stay (beforeunload), which a closing program does not ask the player about.
@@ -63,6 +67,13 @@ TICKING_PAGE = b"""<!doctype html><meta charset="utf-8"><title>ticks</title>
   setInterval(() => { n += 1; localStorage.setItem("n", String(n)); fetch("/report/wrote?n=" + n); }, 100);
 </script>
 """
+
+
+def end_left_over(processes):
+    """Kills those of `processes` ((pid, start time)) that a failed test left running."""
+    for pid, start in processes:
+        if process_start_time(pid) == start:
+            os.kill(pid, signal.SIGKILL)
 
 
 class OrderlyCloseTest(DisplayTestCase):
@@ -137,6 +148,20 @@ class OrderlyCloseTest(DisplayTestCase):
         again.close_window(window)
         self.assertEqual(again.wait(timeout=20), 0)
 
+    def test_an_engine_process_that_does_not_end_is_ended_before_the_program_ends(self):
+        # The network process keeps the page's storage, and one left running would hold the data
+        # folder: here it is stopped, so that it answers nothing and never ends by itself.
+        shell, window, _ = self.open("/save/", os.path.join(self.home, "stopped"))
+        network = [(pid, process_start_time(pid)) for pid in shell.engine_processes("WebKitNetworkProcess")]
+        self.assertTrue(network, "the web engine runs no network process")
+        self.addCleanup(end_left_over, network)
+        for pid, _ in network:
+            os.kill(pid, signal.SIGSTOP)
+        code, took = self.end(shell, window, "SIGTERM")
+        self.assertEqual(code, 0, shell.stderr())
+        # The page's handlers and the engine are given their time, and no more.
+        self.assertLess(took, HANDLER_TIME + ENGINE_WAIT + ENGINE_TIME)
+
     def test_everything_stored_up_to_the_signal_is_kept(self):
         home = os.path.join(self.home, "tick")
         shell, window, _ = self.open("/tick/", home)
@@ -148,6 +173,39 @@ class OrderlyCloseTest(DisplayTestCase):
         self.assertGreaterEqual(int(report["found"]), max(written), f"written before the signal: {written}")
         again.close_window(window)
         self.assertEqual(again.wait(timeout=20), 0)
+
+    def test_a_second_ending_signal_during_the_close_changes_nothing(self):
+        # The player presses Ctrl+C again, or a service manager repeats its stop, while the page leaves:
+        # the page that never returns from pagehide keeps the close going for the handlers' 2 s. (The
+        # first signal, the second, and when the second comes: after so many seconds, or again and
+        # again until the program has ended, its last moments included.)
+        cases = [(signal.SIGTERM, signal.SIGTERM, 1.0), (signal.SIGTERM, signal.SIGINT, 1.0),
+                 (signal.SIGTERM, signal.SIGINT, 0.0), (signal.SIGINT, signal.SIGTERM, 2.2),
+                 (signal.SIGTERM, signal.SIGINT, UNTIL_THE_END)]
+        for first, second, after in cases:
+            with self.subTest(signals=(first.name, second.name), after=after):
+                home = os.path.join(self.home, f"twice-{first.name}-{second.name}-{after}")
+                shell, window, _ = self.open("/hang/", home)
+                running = shell.descendants()
+                began = time.monotonic()
+                shell.process.send_signal(first)
+                if after is UNTIL_THE_END:
+                    while shell.process.poll() is None:
+                        shell.process.send_signal(second)
+                        time.sleep(0.0005)
+                else:
+                    time.sleep(after)
+                    shell.process.send_signal(second)
+                self.assertEqual(shell.wait(timeout=30), 0, shell.stderr())
+                # One close, which took as long as one does.
+                self.assertLess(time.monotonic() - began, HANDLER_TIME + ENGINE_TIME)
+                self.assertEqual(still_running(running), [])
+                # Nothing slipped at the teardown either (GLib would say so on standard error).
+                self.assertEqual(shell.stderr(), b"")
+                again, window, report = self.open("/hang/", home)
+                self.assertEqual(report["found"], "saved", "what the page saved when hidden is lost")
+                again.close_window(window)
+                self.assertEqual(again.wait(timeout=20), 0)
 
     def test_a_signal_that_reaches_the_engine_too_still_ends_the_program_with_0(self):
         # A service manager's stop and a terminal's Ctrl+C signal every process of the program at once:

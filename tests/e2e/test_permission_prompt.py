@@ -132,10 +132,13 @@ class PermissionPromptTest(DisplayTestCase):
         return wait_until(search, timeout, interval=0.1)
 
     def test_each_answer_reaches_the_page_and_only_allow_and_block_are_kept(self):
-        # (how the player answers, what the page hears, the line kept in the file or None)
+        # (how the player answers, what the page hears, the line kept in the file or None); Return and
+        # Space press the button with the focus as the prompt appears, which is Block
         cases = [
             (("key", "alt+a"), "granted", "allow notifications " + self.server.origin),
             (("key", "alt+b"), "denied", "block notifications " + self.server.origin),
+            (("key", "Return"), "denied", "block notifications " + self.server.origin),
+            (("key", "space"), "denied", "block notifications " + self.server.origin),
             (("key", "Escape"), "denied", None),
             (("close",), "denied", None),
         ]
@@ -148,6 +151,8 @@ class PermissionPromptTest(DisplayTestCase):
                 if how[0] == "close":
                     shell.close_window(dialog)
                 else:
+                    # The window manager gives the new dialog the focus, as on a desktop.
+                    self.assertTrue(wait_until(lambda: self.focus() == dialog, 10), "the dialog has no focus")
                     self.xvfb.run("xdotool", "key", how[1])
                 answer, _ = self.server.report("answer", timeout=15)
                 self.assertEqual(answer["answer"], heard)

@@ -5,7 +5,8 @@ must hear what a closed browser tab's page hears: hidden (IsVisible FALSE), then
 to about:blank, whose commit runs the page's beforeunload, pagehide and unload; the program asks the
 current document for its address until the empty document answers). That holds for the close button (WM_DELETE_WINDOW, which Wine turns into
 WM_CLOSE) and for the end of the session (WM_QUERYENDSESSION answered TRUE, then WM_ENDSESSION, which
-returns only after the close: the process may be ended at once afterwards). A navigation that never
+returns only after the close: the process may be ended at once afterwards); an end of the session that
+another program cancelled (WM_ENDSESSION FALSE) leaves the game as it was. A navigation that never
 completes still lets the program end with 0 within the page's 2 s and a little more.
 
 What the page saw is what the stand-in logged (PageVisibility, PageLifecycle), in the order of the
@@ -13,6 +14,7 @@ log; the session's end is sent with window_tool.exe from another process of the 
 """
 
 import json
+import time
 import unittest
 
 import wine_session
@@ -88,6 +90,27 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
         closed = [entry for entry in log if entry.get("call") == "ICoreWebView2Controller.Close"]
         self.assertLess(closed[-1]["t_us"], answer["ended_at_us"], "Close came after WM_ENDSESSION returned")
         self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+
+    def test_a_cancelled_end_of_the_session_leaves_the_window_and_the_page_as_they_were(self):
+        # Another program refused to end: Windows sends WM_ENDSESSION with FALSE, and the player goes on.
+        run, window = self.start()
+        before = len(run.log())
+        answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE, "--cancelled"))
+        self.assertEqual(answer["query_answer"], 1, "WM_QUERYENDSESSION is answered TRUE")
+        self.assertTrue(answer["window_after"], "the window went although the session goes on")
+        # Longer than a close takes to show in the log.
+        time.sleep(HANDLER_TIME)
+        after = run.log()[before:]
+        self.assertEqual([e["uri"] for e in after if e.get("call") == "ICoreWebView2.Navigate"], [], "the page was left")
+        self.assertEqual([e for e in after if e.get("call") == "ICoreWebView2Controller.Close"], [], "Close")
+        self.assertEqual([e for e in after if e.get("call") == "ICoreWebView2Controller.put_IsVisible"
+                          and not e["isVisible"]], [], "the page was hidden")
+        self.assertTrue(json.loads(self.tool("state", wine_session.WINDOW_TITLE))["visible"], "the window was hidden")
+        self.assertIsNone(run.process.poll(), "the program ended")
+        # The game goes on as before: its close is the usual one.
+        run.close_window(window)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        self.assertEqual(close_sequence(run.log()), EXPECTED)
 
     def test_a_navigation_that_never_completes_still_ends_the_program_with_0_in_time(self):
         for how in ("close button", "end of the session"):

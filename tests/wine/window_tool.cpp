@@ -16,11 +16,14 @@
 //                                            runs PROGRAM with the argument "a", U+D83C, "b" (an unpaired
 //                                            surrogate, which no Unix command line can carry) and exits
 //                                            with its exit code
-//   window_tool.exe endsession CLASS TITLE   ends the session for the window as Windows does: sends
+//   window_tool.exe endsession CLASS TITLE [--cancelled]
+//                                            ends the session for the window as Windows does: sends
 //                                            WM_QUERYENDSESSION, then WM_ENDSESSION (TRUE) when the answer
 //                                            is TRUE; prints {"query_answer":…,"ended_at_us":…,
 //                                            "window_after":…}, the time WM_ENDSESSION returned in
-//                                            microseconds since 1970 UTC, and whether the window still exists
+//                                            microseconds since 1970 UTC, and whether the window still exists.
+//                                            With --cancelled the session goes on, as when another program
+//                                            refused to end: WM_ENDSESSION carries FALSE
 //   window_tool.exe exit                     does nothing (the benchmark's bare launch)
 //   window_tool.exe texts TITLE              prints the class and the text of the top-level window and
 //                                            of each window inside it, one "CLASS<TAB>TEXT" line each,
@@ -294,12 +297,14 @@ long long unix_time_us() {
   return static_cast<long long>(ticks / 10) - 11644473600000000LL;  // from 1601 to 1970
 }
 
-int end_session(const wchar_t* class_name, const wchar_t* title) {
+int end_session(const wchar_t* class_name, const wchar_t* title, bool cancelled) {
   HWND window = FindWindowW(class_name, title);
   if (window == nullptr) return not_found;
   DWORD_PTR answer = 0;
   SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer);
-  if (answer != FALSE) SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, nullptr);
+  // Windows tells every window that agreed whether the session ends after all.
+  const WPARAM ending = answer != FALSE && !cancelled ? TRUE : FALSE;
+  if (answer != FALSE) SendMessageTimeoutW(window, WM_ENDSESSION, ending, 0, SMTO_NORMAL, 30000, nullptr);
   std::printf("{\"query_answer\":%llu,\"ended_at_us\":%lld,\"window_after\":%s}\n",
               static_cast<unsigned long long>(answer), unix_time_us(), IsWindow(window) ? "true" : "false");
   return 0;
@@ -330,7 +335,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"hold-lock" && argc == 3) return hold_lock(argv[2]);
   if (command == L"copydata" && argc == 6) return copydata(argv[2], argv[3], argv[4], argv[5]);
   if (command == L"spawn-with-surrogate" && argc == 3) return spawn_with_surrogate(argv[2]);
-  if (command == L"endsession" && argc == 4) return end_session(argv[2], argv[3]);
+  if (command == L"endsession" && argc == 4) return end_session(argv[2], argv[3], false);
+  if (command == L"endsession" && argc == 5 && std::wcscmp(argv[4], L"--cancelled") == 0) {
+    return end_session(argv[2], argv[3], true);
+  }
   if (command == L"exit" && argc == 2) return 0;
   if (command == L"texts" && argc == 3) return print_texts(argv[2]);
   if (command == L"dialog" && argc >= 4 && argc % 2 == 0) return dialog(argc, argv);

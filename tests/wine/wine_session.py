@@ -38,6 +38,19 @@ WINE_NOISE = [re.compile(p) for p in (
 WINDOW_TITLE = "Talvenor"
 
 
+def read_call_log(path):
+    """The entries of the stand-in runtime's call log at `path`, one JSON object a line. The stand-in
+    may be writing a line while the log is read: the part of it already there (cut anywhere, within a
+    UTF-8 sequence too) is left until its newline has been written."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return []
+    *complete, _ = data.split(b"\n")
+    return [json.loads(line.decode("utf-8")) for line in complete]
+
+
 class SetupError(Exception):
     """A tool or an input the tests need is missing: the test fails with this message."""
 
@@ -295,10 +308,7 @@ class Run:
     # --- the stand-in runtime's log ----------------------------------------------------------------
 
     def log(self):
-        if not os.path.exists(self.log_path):
-            return []
-        with open(self.log_path, encoding="utf-8") as f:
-            return [json.loads(line) for line in f if line.endswith("\n")]
+        return read_call_log(self.log_path)
 
     def calls(self, name):
         return [entry for entry in self.log() if entry.get("call") == name]

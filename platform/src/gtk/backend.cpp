@@ -50,8 +50,15 @@ GtkBackend::~GtkBackend() {
   }
   colour_scheme_.reset();
   private_bus_.reset();
-  // Watched to the end: a second signal during the close changes nothing.
-  for (guint source : signal_sources_) g_source_remove(source);
+  // Watched to the end of the process: a second signal during the close changes nothing. GLib gives a
+  // signal its default action back when the signal's last source goes, and the process would then end
+  // with that signal's status instead of 0 if one came in its last moments; so the sources stay, with
+  // a callback that no longer reaches this object.
+  for (guint id : signal_sources_) {
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, id)) {
+      g_source_set_callback(source, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    }
+  }
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 

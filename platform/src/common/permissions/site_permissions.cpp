@@ -175,4 +175,23 @@ void SitePermissions::remember(const std::string& origin, PermissionKind kind, c
   entries_.push_back(Entry{origin, kind, domain, answer});
 }
 
+std::optional<PermissionAnswer> SitePermissions::answer(std::string_view origin,
+                                                        const std::vector<PermissionKind>& kinds,
+                                                        std::string_view domain) const {
+  if (kinds.empty()) return std::nullopt;
+  bool all_allowed = true;
+  for (PermissionKind kind : kinds) {
+    const std::optional<PermissionAnswer> kept = answer(origin, kind, domain);
+    if (kept == PermissionAnswer::block) return PermissionAnswer::block;
+    all_allowed = all_allowed && kept == PermissionAnswer::allow;
+  }
+  if (all_allowed) return PermissionAnswer::allow;
+  return std::nullopt;
+}
+
+void SitePermissions::remember(const std::string& origin, const std::vector<PermissionKind>& kinds,
+                               const std::string& domain, PermissionAnswer answer) {
+  for (PermissionKind kind : kinds) remember(origin, kind, domain, answer);
+}
+
 }  // namespace platform::detail

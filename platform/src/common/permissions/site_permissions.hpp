@@ -59,6 +59,14 @@ class SitePermissions {
   std::optional<PermissionAnswer> answer(std::string_view origin, PermissionKind kind,
                                          std::string_view domain = {}) const;
   void remember(const std::string& origin, PermissionKind kind, const std::string& domain, PermissionAnswer answer);
+
+  // One request may ask for several kinds at once (microphone and camera): the player's answer to it
+  // is kept for each of them, and the request is decided without asking once every kind is allowed, or
+  // as soon as one is blocked. Nothing when the player is to be asked.
+  std::optional<PermissionAnswer> answer(std::string_view origin, const std::vector<PermissionKind>& kinds,
+                                         std::string_view domain = {}) const;
+  void remember(const std::string& origin, const std::vector<PermissionKind>& kinds, const std::string& domain,
+                PermissionAnswer answer);
   const std::vector<Entry>& entries() const { return entries_; }
 
  private:

@@ -133,14 +133,9 @@ gboolean PagePermissions::on_permission_request(WebKitWebView* view, WebKitPermi
 }
 
 std::optional<bool> PagePermissions::remembered(const Request& request) const {
-  bool all_allowed = true;
-  for (PermissionKind kind : request.kinds) {
-    const std::optional<PermissionAnswer> answer = store_->answers().answer(request.origin, kind, request.domain);
-    if (answer == PermissionAnswer::block) return false;
-    all_allowed = all_allowed && answer == PermissionAnswer::allow;
-  }
-  if (all_allowed) return true;
-  return std::nullopt;
+  const std::optional<PermissionAnswer> answer = store_->answers().answer(request.origin, request.kinds, request.domain);
+  if (!answer) return std::nullopt;
+  return *answer == PermissionAnswer::allow;
 }
 
 void PagePermissions::ask_next() {
@@ -170,7 +165,7 @@ void PagePermissions::on_answer(PromptAnswer answer) {
     });
   } else {
     const PermissionAnswer kept = answer == PromptAnswer::allow ? PermissionAnswer::allow : PermissionAnswer::block;
-    for (PermissionKind kind : asked.kinds) store_->remember(asked.origin, kind, asked.domain, kept);
+    store_->remember(asked.origin, asked.kinds, asked.domain, kept);
     decide(asked.request.get(), answer == PromptAnswer::allow);
   }
   // The dialog has closed and touches nothing of itself after this call (see PermissionDialog).

@@ -42,9 +42,9 @@ PermissionStore::PermissionStore(const std::filesystem::path& folder) : path_(fo
   answers_ = std::move(parsed.value());
 }
 
-void PermissionStore::remember(const std::string& origin, detail::PermissionKind kind, const std::string& domain,
-                               detail::PermissionAnswer answer) {
-  answers_.remember(origin, kind, domain, answer);
+void PermissionStore::remember(const std::string& origin, const std::vector<detail::PermissionKind>& kinds,
+                               const std::string& domain, detail::PermissionAnswer answer) {
+  answers_.remember(origin, kinds, domain, answer);
   const std::string text = answers_.text();
   GError* raw_error = nullptr;
   const auto flags = static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);

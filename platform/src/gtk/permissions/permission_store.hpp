@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "permissions/site_permissions.hpp"
 
@@ -22,8 +23,8 @@ class PermissionStore {
 
   // Keeps the answer and writes the file again; a failed write is logged, the answer still holds
   // for this run.
-  void remember(const std::string& origin, detail::PermissionKind kind, const std::string& domain,
-                detail::PermissionAnswer answer);
+  void remember(const std::string& origin, const std::vector<detail::PermissionKind>& kinds,
+                const std::string& domain, detail::PermissionAnswer answer);
 
  private:
   std::filesystem::path path_;

@@ -56,6 +56,10 @@ std::vector<long> children_of(long pid) {
   return children;
 }
 
+// How long a killed helper may take to go; only a process stuck in the kernel (a dead network file
+// system) takes longer, and the program does not wait on it.
+constexpr std::chrono::milliseconds kill_limit{1000};
+
 struct Helper {
   long pid;
   unsigned long long start_time;
@@ -106,9 +110,16 @@ bool wait_for_engine_processes(std::chrono::milliseconds limit) {
 }
 
 void end_engine_processes() {
+  std::vector<Helper> killed;
   for (const Helper& helper : engine_helpers()) {
-    if (!has_ended(helper)) kill(static_cast<pid_t>(helper.pid), SIGKILL);
+    if (has_ended(helper)) continue;
+    kill(static_cast<pid_t>(helper.pid), SIGKILL);
+    killed.push_back(helper);
   }
+  // The kernel ends a killed process a moment after the call, and until then it holds the data
+  // folder's files: the program ends after them, so that a next start finds the folder free.
+  const gint64 deadline = g_get_monotonic_time() + std::chrono::microseconds(kill_limit).count();
+  while (!all_ended(killed) && g_get_monotonic_time() < deadline) g_usleep(1000);
 }
 
 }  // namespace platform::gtk

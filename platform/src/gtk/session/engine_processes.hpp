@@ -12,7 +12,8 @@ namespace platform::gtk {
 // process started under this process has ended, or `limit` has passed. Returns whether they all ended.
 bool wait_for_engine_processes(std::chrono::milliseconds limit);
 
-// Kills every engine helper process still running under this process (one that hangs).
+// Kills every engine helper process still running under this process (one that hangs), and returns
+// once they have gone (or a second has passed).
 void end_engine_processes();
 
 }  // namespace platform::gtk

@@ -54,15 +54,30 @@ TEST_F(PermissionStoreTest, NoFileIsNoAnswerAndNoWarning) {
 }
 
 TEST_F(PermissionStoreTest, AnAnswerIsInTheFileAtOnceAndReadNextTime) {
-  {
-    PermissionStore store(folder_);
-    store.remember("https://game.example", PermissionKind::notifications, "", PermissionAnswer::allow);
-    EXPECT_NE(read().find("allow notifications https://game.example\n"), std::string::npos) << read();
+  // (what one request asked for, the lines its answer leaves in the file)
+  const struct {
+    std::vector<PermissionKind> kinds;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{PermissionKind::notifications}, {"allow notifications https://game.example"}},
+      {{PermissionKind::microphone, PermissionKind::camera},
+       {"allow microphone https://game.example", "allow camera https://game.example"}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(file());
+    {
+      PermissionStore store(folder_);
+      store.remember("https://game.example", c.kinds, "", PermissionAnswer::allow);
+      for (const std::string& line : c.lines) EXPECT_NE(read().find(line + "\n"), std::string::npos) << read();
+    }
+    PermissionStore again(folder_);
+    EXPECT_EQ(again.answers().answer("https://game.example", c.kinds), PermissionAnswer::allow) << read();
+    for (PermissionKind kind : c.kinds) {
+      EXPECT_EQ(again.answers().answer("https://game.example", kind), PermissionAnswer::allow) << read();
+    }
+    // The write leaves nothing beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
   }
-  PermissionStore again(folder_);
-  EXPECT_EQ(again.answers().answer("https://game.example", PermissionKind::notifications), PermissionAnswer::allow);
-  // The write leaves nothing beside the file.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
   EXPECT_TRUE(warnings_.empty());
 }
 
@@ -89,7 +104,7 @@ TEST_F(PermissionStoreTest, AFileThatCannotBeOpenedGrantsNothingAndWarns) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("cannot read"), std::string::npos) << warnings_[0];
   // Nor can the answer be kept there: it holds for the run, and the player hears why.
-  store.remember("https://game.example", PermissionKind::camera, "", PermissionAnswer::block);
+  store.remember("https://game.example", {PermissionKind::camera}, "", PermissionAnswer::block);
   EXPECT_EQ(store.answers().answer("https://game.example", PermissionKind::camera), PermissionAnswer::block);
   EXPECT_EQ(warnings_.size(), 2u);
 }

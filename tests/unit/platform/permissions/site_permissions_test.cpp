@@ -75,6 +75,46 @@ TEST(SitePermissions, AnswersSurviveTheirTextAndAReplacedAnswerStaysOneLine) {
   EXPECT_EQ(read->answer("https://other.example", PermissionKind::notifications), std::nullopt);
 }
 
+TEST(SitePermissions, AnAnswerToARequestOfSeveralKindsIsKeptForEachAndDecidesTheNextRequests) {
+  using Kind = PermissionKind;
+  using Answer = PermissionAnswer;
+  const std::vector<Kind> both{Kind::microphone, Kind::camera};
+  const std::optional<Answer> ask = std::nullopt;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::vector<Kind>, Answer>> answered;  // in the order the player answered
+    std::vector<Kind> request;
+    std::optional<Answer> decided;  // nothing: the player is asked
+  } cases[] = {
+      {"both allowed together, asked together", {{both, Answer::allow}}, both, Answer::allow},
+      {"both allowed together, the microphone alone", {{both, Answer::allow}}, {Kind::microphone}, Answer::allow},
+      {"both allowed together, the camera alone", {{both, Answer::allow}}, {Kind::camera}, Answer::allow},
+      {"both blocked together, the camera alone", {{both, Answer::block}}, {Kind::camera}, Answer::block},
+      {"both blocked together, asked together", {{both, Answer::block}}, both, Answer::block},
+      {"only the microphone allowed", {{{Kind::microphone}, Answer::allow}}, both, ask},
+      {"only the camera blocked", {{{Kind::camera}, Answer::block}}, both, Answer::block},
+      {"one allowed, the other blocked",
+       {{{Kind::microphone}, Answer::allow}, {{Kind::camera}, Answer::block}}, both, Answer::block},
+      {"each allowed on its own", {{{Kind::microphone}, Answer::allow}, {{Kind::camera}, Answer::allow}}, both,
+       Answer::allow},
+      {"blocked together, then the camera allowed", {{both, Answer::block}, {{Kind::camera}, Answer::allow}}, both,
+       Answer::block},
+      {"nothing answered", {}, both, ask},
+      {"another kind answered", {{{Kind::notifications}, Answer::allow}}, {Kind::camera}, ask},
+  };
+  for (const auto& c : cases) {
+    SitePermissions permissions;
+    for (const auto& [kinds, answer] : c.answered) permissions.remember("https://game.example", kinds, "", answer);
+    EXPECT_EQ(permissions.answer("https://game.example", c.request), c.decided) << c.what;
+    // Kept for the next start as well: what the file says decides the same.
+    const Result<SitePermissions> read = SitePermissions::parse(permissions.text());
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->answer("https://game.example", c.request), c.decided) << c.what;
+    // The answers of one site decide nothing for another.
+    EXPECT_EQ(read->answer("https://other.example", c.request), ask) << c.what;
+  }
+}
+
 TEST(SitePermissions, TheFileAsAPlayerMightLeaveIt) {
   const Result<SitePermissions> read = SitePermissions::parse(
       "# my notes\r\n\n  allow   notifications https://game.example  \r\nblock geolocation http://127.0.0.1:8080\n");
