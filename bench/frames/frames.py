@@ -12,13 +12,15 @@ process tree and of each process (CPU seconds per wall second over frames per se
 distribution of the page's frame intervals (median, p95, p99, the share over 25 ms). Printed: medians
 of the runs, ratios to `chromium --app`, the per-run ("paired") ratios, and one Markdown table.
 
-    bench/frames/frames.py [--runs N] [--scenes canvas,dom,webgl] [--measure S] [--warmup S]
+    bench/frames/frames.py [--runs N] [--scenes canvas,dom,webgl,video] [--measure S] [--warmup S]
                            [--shell LABEL=PATH] [--variant LABEL:VAR=VALUE,...]
 """
 import argparse
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,7 +33,7 @@ BIN = os.path.join(ROOT, "build/linux/bin")
 WINDOW = (1280, 800)  # the shell's window, in logical pixels; Chromium's app window is given the same
 SLOW_FRAME_MS = 25
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-SCENES = ("canvas", "dom", "webgl")
+SCENES = ("canvas", "dom", "webgl", "video")
 
 # Flags that keep Chromium's background work (component updates, sync, network look-ups that this
 # machine's closed network refuses) out of the measured window; none of them changes how it renders.
@@ -59,8 +61,31 @@ def sprite_sheet():
     return startup.encode_png(256, 256, 6, b"".join(rows), 6)
 
 
-def all_pages():
+def video_clip():
+    """Ten seconds of a moving test pattern, 960 × 600 at 30 frames a second, H.264 in MP4, made with the
+    machine's GStreamer (Debian's gstreamer1.0-tools and -plugins-bad, which scripts/setup installs)."""
+    launcher = shutil.which("gst-launch-1.0")
+    if launcher is None:
+        raise SystemExit("the video scene needs gst-launch-1.0: run scripts/setup")
+    folder = tempfile.mkdtemp(prefix="talvenor-frames-clip-")
+    try:
+        path = os.path.join(folder, "clip.mp4")
+        done = subprocess.run([launcher, "-q", "videotestsrc", "pattern=ball", "num-buffers=300", "!",
+                               "video/x-raw,width=960,height=600,framerate=30/1", "!", "openh264enc", "!",
+                               "h264parse", "!", "mp4mux", "!", "filesink", f"location={path}"],
+                              capture_output=True, text=True, timeout=120)
+        if done.returncode != 0 or not os.path.exists(path):
+            raise SystemExit("cannot make the video scene's clip: " + done.stderr)
+        with open(path, "rb") as reader:
+            return reader.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def all_pages(scenes=SCENES):
     pages = {"/sprites.png": ("image/png", sprite_sheet())}
+    if "video" in scenes:
+        pages["/clip.mp4"] = ("video/mp4", video_clip())
     for name, content_type in (("report.js", "text/javascript"),) + tuple((f"{s}.html", "text/html; charset=utf-8")
                                                                           for s in SCENES):
         with open(os.path.join(HERE, "pages", name), "rb") as f:
@@ -148,9 +173,9 @@ class Contender:
 
 
 class Bench(startup.Harness):
-    def __init__(self, warmup, measure):
+    def __init__(self, warmup, measure, scenes=SCENES):
         # only differences of the server's time stamps are taken: the monotonic clock
-        super().__init__("talvenor-frames-", all_pages(), clock=time.monotonic_ns)
+        super().__init__("talvenor-frames-", all_pages(scenes), clock=time.monotonic_ns)
         self.warmup, self.measure = warmup, measure
         self.root = None
         self.server.on_report = lambda kind: (cpu_times(self.root), process_cpu(self.xvfb.pid)) if self.root and kind in (
@@ -186,6 +211,8 @@ class Bench(startup.Harness):
             sample["view"] = (view.get("width"), view.get("height"), view.get("devicePixelRatio"))
             webgl = self.server.report("webgl", 0) if scene == "webgl" else None
             sample["webgl"] = bool(webgl and webgl.fields.get("available"))
+            video = self.server.report("video", 5) if scene == "video" else None
+            sample["video_callbacks"] = (video.fields["callbacks"] / video.fields["seconds"]) if video else float("nan")
         finally:
             self.root = None
             startup.stop_tree(proc)
@@ -224,7 +251,8 @@ def compare(bench, contenders, scenes, runs):
         for contender in contenders:
             samples = results[(contender.label, scene)]
             print(f"  {contender.label:<36}" + "".join(f"{median([s[k] for s in samples]):>14{fmt}}"
-                                                       for k, _, fmt in FIGURES) + webgl_note(scene, samples))
+                                                       for k, _, fmt in FIGURES) + webgl_note(scene, samples)
+                  + video_note(scene, samples))
         ref = results[(reference.label, scene)]
         for contender in contenders:
             if contender is reference:
@@ -251,6 +279,12 @@ def webgl_note(scene, samples):
                          "unavailable (nothing drawn)" if not any(s["webgl"] for s in samples) else "in some runs")
 
 
+def video_note(scene, samples):
+    if scene != "video":
+        return ""
+    return f"  requestVideoFrameCallback {median([s['video_callbacks'] for s in samples]):.1f}/s"
+
+
 def print_markdown(contenders, reference, scenes, results):
     print("\n| scene | contender | fps | CPU ms/frame | × | paired × | median ms | p95 ms | p99 ms | frames > 25 ms |"
           " Xvfb ms/frame |")
@@ -263,6 +297,8 @@ def print_markdown(contenders, reference, scenes, results):
             ratio = m["cpu_ms"] / median([s["cpu_ms"] for s in ref])
             paired = median([a["cpu_ms"] / b["cpu_ms"] for a, b in zip(ours, ref)])
             note = " (no WebGL)" if scene == "webgl" and not any(s["webgl"] for s in ours) else ""
+            if scene == "video":
+                note = f" (video frame callbacks {median([s['video_callbacks'] for s in ours]):.1f}/s)"
             print(f"| {scene} | {contender.label}{note} | {m['fps']:.1f} | {m['cpu_ms']:.2f} | {ratio:.2f} | {paired:.2f} |"
                   f" {m['median_ms']:.1f} | {m['p95_ms']:.1f} | {m['p99_ms']:.1f} | {m['slow']:.1%} | {m['x_ms']:.2f} |")
 
@@ -294,7 +330,7 @@ def main():
         if scene not in SCENES:
             raise SystemExit(f"unknown scene {scene}: {', '.join(SCENES)}")
     contenders = contenders_from(args)
-    bench = Bench(args.warmup, args.measure)
+    bench = Bench(args.warmup, args.measure, scenes)
     try:
         compare(bench, contenders, scenes, args.runs)
     finally:

@@ -1,5 +1,5 @@
 # The page-side scripts, embedded into platform_common at build time (see embed.cmake).
-set(page_script_names runtime drop_guard invoke event drag_region message)
+set(page_script_names runtime drop_guard invoke event drag_region message video_frame_callbacks)
 set(page_script_files "")
 foreach(name IN LISTS page_script_names)
   list(APPEND page_script_files "${CMAKE_CURRENT_LIST_DIR}/${name}.js")

@@ -88,6 +88,36 @@ const probes = {
     video.play().catch(() => {});
     return within(played, 15000, "not played");
   },
+  // A callback on every frame the clip presents, with the frame's size and count, and on the frame a
+  // seek of the paused video shows; a cancelled one never.
+  async videoFrameCallback() {
+    const video = document.createElement("video");
+    video.muted = true;
+    document.body.append(video);
+    if (typeof video.requestVideoFrameCallback !== "function") return "absent";
+    const frames = [];
+    let cancelledCalled = false;
+    const cancelled = video.requestVideoFrameCallback(() => { cancelledCalled = true; });
+    video.cancelVideoFrameCallback(cancelled);
+    const onFrame = (now, metadata) => { frames.push(metadata); video.requestVideoFrameCallback(onFrame); };
+    video.requestVideoFrameCallback(onFrame);
+    const played = new Promise(r => { video.onended = r; video.onerror = r; });
+    video.src = "clip.mp4";
+    video.play().catch(() => {});
+    await within(played, 15000);
+    await new Promise(r => setTimeout(r, 200));
+    if (frames.length === 0) return "not called back";
+    const played_frames = frames.splice(0);
+    video.currentTime = 0.5;
+    await new Promise(r => setTimeout(r, 1000));
+    const seek = frames.length === 1 && frames[0].mediaTime === 0.5 ? "after a seek once" : `after a seek ${JSON.stringify(frames)}`;
+    frames.splice(0, frames.length, ...played_frames);
+    const sizes = [...new Set(frames.map(f => `${f.width}x${f.height}`))].join(" ");
+    const inOrder = frames.every((f, i) => i === 0 || (f.presentedFrames > frames[i - 1].presentedFrames &&
+                                                       f.mediaTime >= frames[i - 1].mediaTime));
+    return `called back, ${sizes}, ${inOrder ? "frames in order" : "frames out of order"}, ${seek}` +
+           (cancelledCalled ? ", the cancelled one too" : "");
+  },
   // The same video in fragments, through Media Source Extensions.
   async mediaSource() {
     const type = 'video/mp4; codecs="avc1.42E01E"';
@@ -136,6 +166,8 @@ EVERY_PAGE = {
     "mediaCapture": "function",
     "h264": "ended 64x48",
     "mediaSource": "ended 64x48",
+    # Also without a GPU, where the engine draws without compositing (see the README).
+    "videoFrameCallback": "called back, 64x48, frames in order, after a seek once",
 }
 
 CASES = [

@@ -2,7 +2,7 @@
 // The page's address says how long to warm up and to measure (?warmup=ms&measure=ms). After the warm-up
 // the page posts /report/start (the benchmark reads the processes' CPU times then); after the measured
 // time it posts every requestAnimationFrame time stamp of the window to /report/frames (and reads them
-// once more).
+// once more). The window's first and last stamps stay in benchFrames.window for the scene's own report.
 "use strict";
 (() => {
   const query = new URLSearchParams(location.search);
@@ -17,6 +17,7 @@
       if (t - started >= measure) {
         const done = stamps;
         stamps = null;
+        window.benchFrames.window = [started, t];
         post("frames", Object.assign(view(), {stamps: done}));
         return;
       }

@@ -59,4 +59,10 @@ JoiningType joining_type(char32_t cp) {
 
 bool is_mark(char32_t cp) { return find_range(marks, cp) != nullptr; }
 
+std::span<const Script> script_extensions(char32_t cp) {
+  static constexpr Script unknown[] = {Script::Zzzz};
+  const auto* r = find_range(script_extension_ranges, cp);
+  return r ? script_extension_pool.subspan(r->offset, r->length) : std::span<const Script>(unknown);
+}
+
 }  // namespace url::unicode

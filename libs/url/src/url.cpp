@@ -1,9 +1,10 @@
 // The URL API's getters that need more than a view into the serialisation, the origin, domains in
-// the form people read, and the names of the failure kinds.
+// the form people read (and may safely be shown), and the names of the failure kinds.
 #include <array>
 
 #include "idna.hpp"
 #include "unicode_tables.hpp"
+#include "url/restriction_level.hpp"
 #include "url/url.hpp"
 
 namespace url {
@@ -41,6 +42,23 @@ std::string_view unicode_version() noexcept { return unicode::unicode_version; }
 std::string domain_to_unicode(std::string_view domain) {
   std::string unicode;
   if (!detail::uts46_to_unicode(domain, unicode)) return std::string(domain);
+  return unicode;
+}
+
+std::string domain_to_display(std::string_view domain) {
+  std::string unicode;
+  if (!detail::uts46_to_unicode(domain, unicode)) return std::string(domain);
+  std::string_view labels(unicode);
+  while (true) {
+    const std::size_t dot = labels.find('.');
+    if (restriction_level(labels.substr(0, dot)) > RestrictionLevel::moderately_restrictive) {
+      std::string ascii;
+      if (!detail::uts46_to_ascii(domain, ascii)) return std::string(domain);
+      return ascii;
+    }
+    if (dot == std::string_view::npos) break;
+    labels.remove_prefix(dot + 1);
+  }
   return unicode;
 }
 

@@ -115,6 +115,12 @@ ParseResult parse(std::string_view input_utf8, const Url* base = nullptr);
 // a form that hides the error would name a different site.
 std::string domain_to_unicode(std::string_view domain);
 
+// A domain to show a person who must tell one site from another (a prompt that names the site):
+// its Unicode form (domain_to_unicode) when every label of it is at most Moderately Restrictive
+// (UTS #39 section 5.2, restriction_level.hpp), else its ASCII form, so that "xn--pple-43d.com",
+// a Cyrillic "а" among Latin letters, does not read as "apple.com".
+std::string domain_to_display(std::string_view domain);
+
 // The Unicode version of the tables behind host processing, e.g. "16.0.0".
 std::string_view unicode_version() noexcept;
 

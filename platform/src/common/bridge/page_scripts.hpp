@@ -12,5 +12,8 @@ std::string_view invoke();
 std::string_view event();
 std::string_view drag_region();
 std::string_view message();
+// requestVideoFrameCallback for an engine that draws pages without compositing (the Linux backend
+// without a GPU), whose own never calls back.
+std::string_view video_frame_callbacks();
 
 }  // namespace platform::detail::page_scripts

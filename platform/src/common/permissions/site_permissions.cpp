@@ -102,7 +102,7 @@ std::optional<Site> site_of(std::string_view address) {
   if (!inner) return std::nullopt;
   const url::Url& site = inner.value();
   std::string shown(site.protocol());
-  shown.append("//").append(url::domain_to_unicode(site.hostname()));
+  shown.append("//").append(url::domain_to_display(site.hostname()));
   if (!site.port().empty()) shown.append(":").append(site.port());
   return Site{std::move(origin), std::move(shown)};
 }

@@ -34,11 +34,12 @@ std::optional<PermissionKind> kind_named(std::string_view name);
 std::string question(std::string_view site, const std::vector<PermissionKind>& kinds, std::string_view detail = {});
 
 // The site behind a page address: its serialised origin (the key of the answers) and the same origin
-// with the host in the form people read it (the prompt's). Pages without a tuple origin (data:,
+// with the host in the form people read it (the prompt's): in Unicode where it cannot pass for
+// another site's, else in ASCII (url::domain_to_display). Pages without a tuple origin (data:,
 // about:blank, file:) have none: nothing can be asked or remembered for them.
 struct Site {
   std::string origin;  // "https://xn--bcher-kva.example"
-  std::string shown;   // "https://bücher.example"
+  std::string shown;   // "https://bücher.example", but "https://xn--pple-43d.com" (a Cyrillic "а")
 };
 std::optional<Site> site_of(std::string_view address);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 namespace platform::detail::unresponsive_page {
@@ -17,5 +18,10 @@ inline constexpr std::string_view explanation =
     "You can wait for it to respond, or reload it. Your saved data is kept either way.";
 inline constexpr std::string_view wait_button = "Wait";
 inline constexpr std::string_view reload_button = "Reload";
+
+// The site the question names for the page at `address`: its origin with the host as a permission
+// prompt shows it (permissions/site_permissions.hpp), or, for a page without a site of its own
+// (data:, about:blank), its origin's serialisation, "null".
+std::string site_named(std::string_view address);
 
 }  // namespace platform::detail::unresponsive_page

@@ -48,7 +48,7 @@ std::optional<Asked> asked_by(WebKitPermissionRequest* request) {
     const gchar* domain = webkit_website_data_access_permission_request_get_requesting_domain(
         WEBKIT_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request));
     if (domain == nullptr || *domain == '\0') return std::nullopt;
-    return Asked{{PermissionKind::storage_access}, domain, url::domain_to_unicode(domain)};
+    return Asked{{PermissionKind::storage_access}, domain, url::domain_to_display(domain)};
   }
   return std::nullopt;
 }

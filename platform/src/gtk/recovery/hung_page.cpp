@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bridge/local_scheme_request.hpp"
 #include "recovery/unresponsive_page.hpp"
 #include "web_view/shortcut_keys.hpp"
 
@@ -189,7 +188,7 @@ void HungPageWatch::ask() {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) != FALSE ? GTK_WINDOW(toplevel) : nullptr;
   const gchar* address = webkit_web_view_get_uri(view_);
-  dialog_ = std::make_unique<HungPageDialog>(parent, detail::document_origin(address != nullptr ? address : ""),
+  dialog_ = std::make_unique<HungPageDialog>(parent, question::site_named(address != nullptr ? address : ""),
                                              [this](HungPageDialog::Choice choice) {
                                                if (choice == HungPageDialog::Choice::reload) {
                                                  reload();

@@ -13,6 +13,9 @@
 
 #include <jsc/jsc.h>
 
+#include "bridge/page_scripts.hpp"
+#include "session/machine.hpp"
+
 #include <memory>
 #include <string>
 
@@ -137,6 +140,9 @@ Result<GObjectPtr<WebKitUserContentManager>> make_page_content(const detail::Pag
   add_script(content.get(), isolated_channel_script(), channel_world);
   add_script(content.get(), bridge.runtime_script(options), nullptr);
   add_script(content.get(), bridge.message_script(options), nullptr);
+  // Without a GPU the engine draws without compositing (the web view's settings), and then calls no
+  // video frame callback.
+  if (!machine().gpu) add_script(content.get(), std::string(detail::page_scripts::video_frame_callbacks()), nullptr);
   if (webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_handler,
                                                                              channel_world) == FALSE) {
     return Error(std::string("the web view refused the page's message channel `") + channel_handler + "`");

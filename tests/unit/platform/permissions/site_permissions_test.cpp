@@ -5,7 +5,7 @@
 namespace platform::detail {
 namespace {
 
-TEST(SitePermissions, SiteOfAnAddressKeysByOriginAndShowsTheHostInUnicode) {
+TEST(SitePermissions, SiteOfAnAddressKeysByOriginAndShowsTheHostInUnicodeWhereItIsSafe) {
   const struct {
     const char* address;
     const char* origin;  // nullptr: no site
@@ -14,6 +14,11 @@ TEST(SitePermissions, SiteOfAnAddressKeysByOriginAndShowsTheHostInUnicode) {
       {"https://xn--bcher-kva.example/play/?level=2#top", "https://xn--bcher-kva.example",
        "https://b\xC3\xBC" "cher.example"},
       {"https://B\xC3\x9C" "CHER.example/", "https://xn--bcher-kva.example", "https://b\xC3\xBC" "cher.example"},
+      // A look-alike host (a Cyrillic "а" among Latin letters) is shown as it is spelt, in ASCII.
+      {"https://xn--pple-43d.com/login", "https://xn--pple-43d.com", "https://xn--pple-43d.com"},
+      {"https://\xD0\xB0pple.com/", "https://xn--pple-43d.com", "https://xn--pple-43d.com"},
+      {"https://xn--hxargifdar.gr:8443/", "https://xn--hxargifdar.gr:8443",
+       "https://\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.gr:8443"},
       {"http://127.0.0.1:8080/game", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
       {"https://example.com:443/", "https://example.com", "https://example.com"},
       {"http://[::1]:81/", "http://[::1]:81", "http://[::1]:81"},
@@ -55,6 +60,26 @@ TEST(SitePermissions, TheQuestionNamesTheSiteAndWhatItWantsInPlainWords) {
        "ads.example wants to use its cookies and saved data while you play on https://game.example."},
   };
   for (const auto& c : cases) EXPECT_EQ(question("https://game.example", c.kinds, c.detail), c.question);
+}
+
+// What the prompt says for the page it asks about: a look-alike host reads as what it is.
+TEST(SitePermissions, ThePromptNamesALookAlikeHostInAscii) {
+  const struct {
+    const char* address;
+    const char* question;
+  } cases[] = {
+      {"https://xn--pple-43d.com/play", "https://xn--pple-43d.com wants to use your microphone."},
+      {"https://xn--pypal-d9d.com/", "https://xn--pypal-d9d.com wants to use your microphone."},  // a Greek "α"
+      {"https://xn--bcher-kva.example/", "https://b\xC3\xBC" "cher.example wants to use your microphone."},
+      {"https://xn--sony-td4c8e0owdxtk423e5pxa.jp/",
+       "https://sony\xE3\x82\xBD\xE3\x83\x8B\xE3\x83\xBC\xE9\x8A\x80\xE8\xA1\x8C\xE3\x81\xB2\xE3\x82\x89.jp "
+       "wants to use your microphone."},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Site> site = site_of(c.address);
+    ASSERT_TRUE(site) << c.address;
+    EXPECT_EQ(question(site->shown, {PermissionKind::microphone}), c.question);
+  }
 }
 
 TEST(SitePermissions, AnswersSurviveTheirTextAndAReplacedAnswerStaysOneLine) {
