@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "page_commands.hpp"
+#include "post_to_thread.hpp"
 #include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
@@ -130,13 +131,14 @@ void PageCommands::stop_unresponsive() {
   hang_outlives_documents_ = false;
 }
 
-// The renderer runs scripts again: no more reports, and the scripts it was given meanwhile complete
-// now, in order, each answered from the document shown by then.
+// The renderer runs scripts again: no more reports, and the scripts it was given meanwhile complete,
+// in order, each answered from the document shown by then; from the thread's messages, as every
+// completion of the runtime comes, never inside the call that brought the renderer back.
 void PageCommands::renderer_answers_again() {
   stop_unresponsive();
   std::vector<std::function<void()>> held;
   held.swap(held_completions_);
-  for (const auto& complete : held) complete();
+  for (auto& complete : held) post_to_calling_thread(std::move(complete));
 }
 
 void PageCommands::when_renderer_runs_scripts(std::function<void()> complete) {
@@ -156,7 +158,7 @@ void PageCommands::responsive(const Command& command) {
   const int held = static_cast<int>(held_completions_.size());
   renderer_answers_again();
   JsonObject line = answer_line("responsive", command);
-  line.add("was_unresponsive", was).add("events", unresponsive_events_).add("scripts_completed", held);
+  line.add("was_unresponsive", was).add("events", unresponsive_events_).add("scripts_released", held);
   finish(line);
 }
 
