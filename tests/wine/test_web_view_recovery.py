@@ -344,10 +344,6 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         run.wait_for("a new web view navigated", lambda: len(run.calls("ICoreWebView2.Navigate")) >= 2,
                      REPORT_PERIOD_S + START_TIMEOUT)
         log = run.log()
-        first, second = creations(log)
-        self.assertEqual(second, first, "the new web view was not made as the first")
-        self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [GAME_URL, GAME_URL])
-        self.assertEqual(len(run.calls("ICoreWebView2Controller.Close")), 1, "the hung page's controller")
         # Made from our own message: nothing of it inside the runtime's event, no loop of ours run there.
         self.assertEqual([e for e in log if e.get("inside_callback") == PROCESS_FAILED_HANDLER and "callback" in e], [],
                          "a message loop ran inside the ProcessFailed handler")
@@ -355,6 +351,10 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
                 "ICoreWebView2Environment10.CreateCoreWebView2ControllerWithOptions", "ICoreWebView2.Navigate")
         self.assertEqual([e for e in log if e.get("call") in made and "inside_callback" in e], [],
                          "the web view was made again inside one of our handlers")
+        first, second = creations(log)
+        self.assertEqual(second, first, "the new web view was not made as the first")
+        self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [GAME_URL, GAME_URL])
+        self.assertEqual(len(run.calls("ICoreWebView2Controller.Close")), 1, "the hung page's controller")
         self.assertEqual(len(run.calls("ICoreWebView2.Reload")), 1)
         # The new page answers: nothing is asked about it.
         self.assertFalse(run.command("page")["unresponsive"])
@@ -392,8 +392,8 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
                 else:
                     self.question(run, press=QUESTION_WAIT)
                 self.question_gone(run)
-                self.assertEqual(run.calls("ICoreWebView2.Reload"), [], f"{answer} reloaded the game")
                 self.no_question_for(run, ASKED_AFTER_S / 2)
+                self.assertEqual(run.calls("ICoreWebView2.Reload"), [], f"{answer} reloaded the game")
                 self.assertIsNotNone(self.question(run), "not asked again while the page still did not respond")
                 # The page answers again by itself: the question goes, nothing is reloaded.
                 self.assertTrue(run.command("responsive")["was_unresponsive"])
