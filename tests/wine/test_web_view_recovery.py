@@ -200,6 +200,8 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
                     answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED))
                     self.assertEqual(answer["handlers"], 1)
                 else:
+                    # Reported every 5 s, so that the report after the Reload comes well within the minute.
+                    self.assertEqual(run.command("unresponsive_period", "5000")["period_ms"], 5000)
                     self.asked_within(run, self.hang(run, "reload_does_not_cure"), press=QUESTION_RELOAD)
                 lines = self.dialog_texts(run, "keeps stopping")
                 self.assertIn("The web view keeps stopping.", [text.split("\\n")[0] for _, text in lines])

@@ -60,6 +60,7 @@ void PageCommands::process_failed(const Command& command) {
     const auto registered = events_.handlers("ProcessFailed");
     ++generation;
     gone = command.arguments.size() > 1 && command.arguments[1] == "runtime_gone";
+    stop_unresponsive();
     if (browser_process_exit_) browser_process_exit_();
     const auto args = ComPtr<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
     for (const auto& handler : registered) {

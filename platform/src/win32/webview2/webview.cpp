@@ -641,9 +641,9 @@ void WebView::make_again_from_loop() {
 }
 
 // The same web view as before in the same host window: a new environment (the old one's browser process
-// is gone, or its page would not come back), its controller, settings, colour scheme, handlers, filters, scripts and drop target, at the
-// game address, shown or hidden and focused as the window is now. A build still going (its browser
-// process ended too) is given up for this one.
+// is gone, or its page would not come back), its controller, settings, colour scheme, handlers,
+// filters, scripts and drop target, at the game address, shown or hidden and focused as the window is
+// now. A build still going (its browser process ended too) is given up for this one.
 void WebView::rebuild() {
   failure_posted_ = false;
   release_web_view();
