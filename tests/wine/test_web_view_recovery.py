@@ -8,16 +8,20 @@ ProcessFailed on the test's command (process_failed <kind>):
   options, settings, colour scheme, handlers, filters and scripts, and loads the game address again;
   the page has the keyboard again and is hidden if the window is minimised; a window that the old page
   had in full screen is back at its style and place, as the new page holds no full-screen element;
-- four times within a minute: a dialog titled "Error" says that the web view keeps stopping, and the
-  program ends with exit code 101 once it is closed;
+- four times within a minute (a hung page that a Reload did not bring back counts as one more end):
+  a dialog titled "Error" says that the web view keeps stopping, and the program ends with exit code
+  101 once it is closed;
 - the main frame's renderer (RENDER_PROCESS_EXITED): the stand-in shows the runtime's error page until
   our side reloads or navigates; our side reloads, once within 30 s, and the next time within them
   shows the page that says the game stopped (through NavigateToString), whose button loads the game
   address;
-- a renderer that stops answering (RENDER_PROCESS_UNRESPONSIVE, raised again every few seconds while it
-  lasts): after about 10 s a dialog titled "Talvenor", owned by the game window, asks "Wait" or "Reload";
-  "Reload" reloads, "Wait" asks again only after another while, and the dialog goes away by itself once
-  the event stops;
+- a renderer that stops answering (RENDER_PROCESS_UNRESPONSIVE, raised again every 15 s while it
+  lasts, and meanwhile running no script): about 10 s after the first report a dialog titled
+  "Talvenor", owned by the game window, asks "Wait" or "Reload"; it stays while the reports go on and
+  goes away by itself only once the page answers again; "Reload" reloads, "Wait" (also Return) asks
+  again only after another while; a renderer still reported after the Reload gets a new web view, made
+  from our own message, not from a loop inside the runtime's event; a renderer that ends while the
+  question is up takes the question with it and is reloaded once;
 - a close of the window while a new web view is being made, or while the question is up: the program
   ends with 0, no dialog;
 - every other kind (a frame's renderer, the GPU process, ...): the runtime recovers by itself; our side
@@ -38,11 +42,17 @@ STATE_TIMEOUT = 20
 BROWSER_PROCESS_EXITED, RENDER_PROCESS_EXITED, RENDER_PROCESS_UNRESPONSIVE = 0, 1, 2
 # The other COREWEBVIEW2_PROCESS_FAILED_KIND values, from FRAME_RENDER_PROCESS_EXITED to UNKNOWN_PROCESS_EXITED.
 OTHER_KINDS = range(3, 10)
-# The question about a page that does not respond, and how long the page has to be silent first.
+# The question about a page that does not respond: about 10 s after the runtime's first report, so
+# within 12 s of it; the runtime repeats the report "for example, every 15 seconds".
 QUESTION_TITLE = "Talvenor"
 QUESTION_HEADING = "The game is not responding"
 QUESTION_WAIT, QUESTION_RELOAD = "Wait", "Reload"
 ASKED_AFTER_S = 10
+ASKED_WITHIN_S = 12
+REPORT_PERIOD_S = 15
+# The question goes "at once" when the renderer ends: the window tool's own start under Wine included.
+GONE_AT_ONCE_S = 5
+PROCESS_FAILED_HANDLER = "ICoreWebView2ProcessFailedEventHandler.Invoke"
 SW_MINIMIZE, SW_RESTORE = 6, 9
 VK_A = 0x41
 
@@ -51,14 +61,15 @@ VARYING = {"t_us", "token", "id", "result"}
 
 
 def creations(log):
-    """The calls our side made for each web view: from the environment's creation to the navigation."""
+    """The calls our side made for each web view: from the environment's creation to the navigation.
+    Answers to scripts given to an earlier page, which may come meanwhile, are not part of it."""
     found, current = [], None
     for entry in log:
         name = entry.get("call") or entry.get("callback")
         if name == "CreateWebViewEnvironmentWithOptionsInternal":
             current = []
             found.append(current)
-        if current is None or name is None:
+        if current is None or name is None or name == "ICoreWebView2ExecuteScriptCompletedHandler.Invoke":
             continue
         current.append({key: value for key, value in entry.items() if key not in VARYING})
         if name == "ICoreWebView2.Navigate":
@@ -178,19 +189,29 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         self.close(run)
 
     def test_four_ends_within_a_minute_show_the_dialog_and_exit_101(self):
-        run = self.start()
-        for web_views in (2, 3, 4):
-            self.end_browser_process(run, web_views)
-        answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED))
-        self.assertEqual(answer["handlers"], 1)
-        lines = self.dialog_texts(run, "keeps stopping")
-        self.assertIn("The web view keeps stopping.", [text.split("\\n")[0] for _, text in lines])
-        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 4,
-                         "a fifth web view was made after the fourth end within a minute")
-        run.close_window(self.dialog_windows()[0])
-        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 101)
-        self.assertTrue(run.stderr_lines() and run.stderr_lines()[0].startswith("the web view keeps stopping"),
-                        run.stderr_lines())
+        # The fourth end: the browser process once more, or a hung page that the player's Reload did not
+        # bring back, which is made again the same way.
+        for fourth in ("browser process ended", "hung page not brought back by Reload"):
+            with self.subTest(fourth=fourth):
+                run = self.start()
+                for web_views in (2, 3, 4):
+                    self.end_browser_process(run, web_views)
+                if fourth == "browser process ended":
+                    answer = run.command("process_failed", str(BROWSER_PROCESS_EXITED))
+                    self.assertEqual(answer["handlers"], 1)
+                else:
+                    # Reported every 5 s, so that the report after the Reload comes well within the minute.
+                    self.assertEqual(run.command("unresponsive_period", "5000")["period_ms"], 5000)
+                    self.asked_within(run, self.hang(run, "reload_does_not_cure"), press=QUESTION_RELOAD)
+                lines = self.dialog_texts(run, "keeps stopping")
+                self.assertIn("The web view keeps stopping.", [text.split("\\n")[0] for _, text in lines])
+                self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 4,
+                                 "a fifth web view was made after the fourth end within a minute")
+                run.close_window(self.dialog_windows()[0])
+                self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 101)
+                self.assertTrue(run.stderr_lines() and run.stderr_lines()[0].startswith("the web view keeps stopping"),
+                                run.stderr_lines())
+                run.stop()
 
     def test_a_web_view_that_cannot_be_made_again_shows_the_dialog_and_exits_101(self):
         run = self.start()
@@ -221,8 +242,35 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
     def no_question_for(self, run, seconds):
         self.assertIsNone(self.question(run, timeout_s=seconds), f"the question came within {seconds} s")
 
-    def question_gone(self, run):
-        run.wait_for("the question gone", lambda: self.question(run, timeout_s=0.1) is None, START_TIMEOUT)
+    def question_gone(self, run, within_s=START_TIMEOUT):
+        run.wait_for("the question gone", lambda: self.question(run, timeout_s=0.1) is None, within_s)
+
+    def hang(self, run, *mode):
+        """The page's renderer stops answering: the stand-in reports it now and every 15 s from then on
+        (with `mode` reload_does_not_cure, also after a Reload). Gives when the first report was made."""
+        reported = time.monotonic()
+        answer = run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE), *mode)
+        self.assertEqual(answer["handlers"], 1, answer)
+        return reported
+
+    def asked_within(self, run, reported, press=None):
+        """The question, which must come within ASKED_WITHIN_S of the first report; `press` is clicked."""
+        left = ASKED_WITHIN_S - (time.monotonic() - reported)
+        lines = self.question(run, press=press, timeout_s=max(left, 0.1))
+        self.assertIsNotNone(lines, f"not asked within {ASKED_WITHIN_S} s of the first report")
+        return lines
+
+    def repeated_reports(self, run):
+        """How often the stand-in has reported the renderer again since its first report."""
+        return len(run.observations("RendererUnresponsive"))
+
+    def press_return_on_question(self, run, game_windows):
+        """Return on the keyboard, with the keyboard focus on the question (no window manager gives it)."""
+        shown = self.session.xdotool("search", "--onlyvisible", "--name", f"^{QUESTION_TITLE}$", check=False)
+        dialogs = [w for w in map(int, shown.split()) if w not in game_windows]
+        self.assertEqual(len(dialogs), 1, f"the question's X window among {shown.split()}")
+        self.session.xdotool("windowfocus", "--sync", str(dialogs[0]))
+        self.session.xdotool("key", "Return")
 
     def test_a_renderer_that_ended_is_reloaded_then_the_stopped_page_shown(self):
         run = self.start()
@@ -247,10 +295,10 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
 
     def test_an_unresponsive_page_is_asked_about_and_reload_reloads(self):
         run = self.start()
-        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
+        reported = self.hang(run)
         self.no_question_for(run, ASKED_AFTER_S / 2)
-        lines = self.question(run, press=QUESTION_RELOAD)
-        self.assertIsNotNone(lines, "no question while the page kept not responding")
+        # Before the runtime's second report, 15 s after the first.
+        lines = self.asked_within(run, reported, press=QUESTION_RELOAD)
         self.assertEqual(lines[0], ["#32770", QUESTION_TITLE])
         texts = [text for _, text in lines]
         self.assertTrue(any(QUESTION_HEADING in text for text in texts), texts)
@@ -259,30 +307,105 @@ class WebViewRecoveryTest(wine_session.WindowToolTestCase):
         page = run.command("page")
         self.assertEqual((page["unresponsive"], page["replaced_by"]), (False, "Reload"), page)
         self.question_gone(run)
+        # The Reload brought the page back: nothing more is reported, asked or made.
+        run.wait_for("a report period after the first report",
+                     lambda: time.monotonic() - reported > REPORT_PERIOD_S + 3, START_TIMEOUT)
+        self.assertEqual(self.repeated_reports(run), 0)
         self.assertEqual(len(run.calls("ICoreWebView2.Reload")), 1)
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
+        self.no_question_for(run, 1)
+        self.close(run)
+
+    def test_the_question_stays_while_the_page_is_reported_and_goes_once_it_answers(self):
+        run = self.start()
+        reported = self.hang(run)
+        self.asked_within(run, reported)
+        # Two more reports, 15 s apart, with nothing from the page between them: the question stays.
+        deadline = reported + 2 * REPORT_PERIOD_S + START_TIMEOUT
+        while self.repeated_reports(run) < 2:
+            self.assertIsNotNone(self.question(run, timeout_s=1),
+                                 f"the question went {time.monotonic() - reported:.1f} s after the first report, "
+                                 f"after {self.repeated_reports(run)} more, while the page did not answer")
+            self.assertLess(time.monotonic(), deadline, "the stand-in did not report the page again")
+            time.sleep(0.5)
+        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
+        # The page answers again by itself (its renderer runs scripts again): the question goes.
+        self.assertTrue(run.command("responsive")["was_unresponsive"])
+        self.question_gone(run)
+        self.no_question_for(run, ASKED_AFTER_S + 2)
+        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
+        self.close(run)
+
+    def test_a_reload_that_does_not_bring_the_page_back_makes_a_new_web_view(self):
+        run = self.start()
+        self.asked_within(run, self.hang(run, "reload_does_not_cure"), press=QUESTION_RELOAD)
+        run.wait_for("Reload", lambda: run.calls("ICoreWebView2.Reload"), START_TIMEOUT)
+        self.assertTrue(run.command("page")["unresponsive"], "the Reload cured the stand-in's renderer")
+        # The runtime's next report, 15 s after the first: a new web view, made as the first was.
+        run.wait_for("a new web view navigated", lambda: len(run.calls("ICoreWebView2.Navigate")) >= 2,
+                     REPORT_PERIOD_S + START_TIMEOUT)
+        log = run.log()
+        # Made from our own message: nothing of it inside the runtime's event, no loop of ours run there.
+        self.assertEqual([e for e in log if e.get("inside_callback") == PROCESS_FAILED_HANDLER and "callback" in e], [],
+                         "a message loop ran inside the ProcessFailed handler")
+        made = ("CreateWebViewEnvironmentWithOptionsInternal", "ICoreWebView2Controller.Close",
+                "ICoreWebView2Environment10.CreateCoreWebView2ControllerWithOptions", "ICoreWebView2.Navigate")
+        self.assertEqual([e for e in log if e.get("call") in made and "inside_callback" in e], [],
+                         "the web view was made again inside one of our handlers")
+        first, second = creations(log)
+        self.assertEqual(second, first, "the new web view was not made as the first")
+        self.assertEqual([n["uri"] for n in run.calls("ICoreWebView2.Navigate")], [GAME_URL, GAME_URL])
+        self.assertEqual(len(run.calls("ICoreWebView2Controller.Close")), 1, "the hung page's controller")
+        self.assertEqual(len(run.calls("ICoreWebView2.Reload")), 1)
+        # The new page answers: nothing is asked about it.
+        self.assertFalse(run.command("page")["unresponsive"])
+        self.no_question_for(run, ASKED_AFTER_S + 2)
+        self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 2)
+        self.close(run)
+
+    def test_a_renderer_that_ends_while_the_question_is_up_is_reloaded_once(self):
+        run = self.start()
+        self.asked_within(run, self.hang(run))
+        answer = run.command("process_failed", str(RENDER_PROCESS_EXITED))
+        self.assertEqual(answer["handlers"], 1, answer)
+        self.question_gone(run, within_s=GONE_AT_ONCE_S)
+        run.wait_for("Reload", lambda: run.calls("ICoreWebView2.Reload"), START_TIMEOUT)
+        # Longer than the question takes: nothing is asked over the reloaded game, nothing reloaded again.
+        self.no_question_for(run, ASKED_AFTER_S + 2)
+        self.assertEqual(len(run.calls("ICoreWebView2.Reload")), 1, "the game was reloaded twice")
+        page = run.command("page")
+        self.assertEqual((page["error_page"], page["unresponsive"], page["replaced_by"]), (False, False, "Reload"), page)
+        self.assertEqual(run.calls("ICoreWebView2.NavigateToString"), [])
         self.assertEqual(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")), 1)
         self.close(run)
 
     def test_wait_asks_again_later_and_the_question_goes_when_the_page_responds(self):
-        run = self.start()
-        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
-        self.assertIsNotNone(self.question(run), "no question")
-        self.assertEqual(self.tool("owner", QUESTION_TITLE, QUESTION_WAIT).split("\t"),
-                         [wine_session.WINDOW_TITLE, "disabled"], "not a modal dialog of the game window")
-        self.question(run, press=QUESTION_WAIT)
-        self.question_gone(run)
-        self.no_question_for(run, ASKED_AFTER_S / 2)
-        self.assertIsNotNone(self.question(run), "not asked again while the page still did not respond")
-        # The page answers again by itself: the question goes, nothing is reloaded.
-        self.assertTrue(run.command("responsive")["was_unresponsive"])
-        self.question_gone(run)
-        self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
-        self.close(run)
+        # Waiting by the Wait button, or by Return: Wait is the question's default button.
+        for answer in (QUESTION_WAIT, "Return"):
+            with self.subTest(answer=answer):
+                run = self.start()
+                game_windows = set(run.find_windows())
+                self.asked_within(run, self.hang(run))
+                self.assertEqual(self.tool("owner", QUESTION_TITLE, QUESTION_WAIT).split("\t"),
+                                 [wine_session.WINDOW_TITLE, "disabled"], "not a modal dialog of the game window")
+                if answer == "Return":
+                    self.press_return_on_question(run, game_windows)
+                else:
+                    self.question(run, press=QUESTION_WAIT)
+                self.question_gone(run)
+                self.no_question_for(run, ASKED_AFTER_S / 2)
+                self.assertEqual(run.calls("ICoreWebView2.Reload"), [], f"{answer} reloaded the game")
+                self.assertIsNotNone(self.question(run), "not asked again while the page still did not respond")
+                # The page answers again by itself: the question goes, nothing is reloaded.
+                self.assertTrue(run.command("responsive")["was_unresponsive"])
+                self.question_gone(run)
+                self.assertEqual(run.calls("ICoreWebView2.Reload"), [])
+                self.close(run)
 
     def test_the_window_closed_while_the_question_is_up_ends_with_0(self):
         run = self.start()
-        run.command("process_failed", str(RENDER_PROCESS_UNRESPONSIVE))
-        self.assertIsNotNone(self.question(run), "no question")
+        self.asked_within(run, self.hang(run))
         # The player cannot reach the window behind the question; another program can close it.
         self.tool("owner", QUESTION_TITLE, QUESTION_WAIT, "--close")
         self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0, f"stderr: {run.stderr_lines()}")

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace fake_webview2 {
 namespace {
@@ -45,6 +46,9 @@ class LogFile {
   HANDLE writers_ = nullptr;  // shared by every process that writes this log
 };
 
+// Our handlers that are running on this thread, innermost last.
+thread_local std::vector<std::string> running_callbacks;
+
 }  // namespace
 
 long long unix_time_us() {
@@ -57,6 +61,15 @@ long long unix_time_us() {
 
 CallRecord::CallRecord(std::string_view kind, std::string_view name) {
   fields_.add("t_us", static_cast<std::int64_t>(unix_time_us())).add(kind, name);
+  if (!running_callbacks.empty()) fields_.add("inside_callback", running_callbacks.back());
+  if (kind == "callback") {
+    is_callback_ = true;
+    running_callbacks.emplace_back(name);
+  }
+}
+
+CallRecord::~CallRecord() {
+  if (is_callback_ && !running_callbacks.empty()) running_callbacks.pop_back();
 }
 
 HRESULT CallRecord::finish(HRESULT hr) {

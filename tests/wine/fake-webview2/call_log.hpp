@@ -10,11 +10,16 @@ namespace fake_webview2 {
 
 // {"t_us":<microseconds since 1970 UTC>, "call":"<Interface>.<Method>", <arguments>..., "hr":"0x..."}
 // for a call the stand-in receives; {"t_us":..., "callback":"<Interface>.Invoke", ...} for a call it
-// makes into a handler of our side (the "hr" is then what our handler returned).
+// makes into a handler of our side (the "hr" is then what our handler returned). A line made while
+// one of our handlers runs on the same thread carries "inside_callback", the innermost handler's name:
+// a call our handler makes, or a callback that reached us from a message loop run inside the handler.
 class CallRecord {
  public:
   explicit CallRecord(std::string_view name) : CallRecord("call", name) {}
   static CallRecord callback(std::string_view name) { return CallRecord("callback", name); }
+  ~CallRecord();
+  CallRecord(const CallRecord&) = delete;
+  CallRecord& operator=(const CallRecord&) = delete;
   template <class T>
   CallRecord& arg(std::string_view key, const T& value) {
     fields_.add(key, value);
@@ -38,6 +43,7 @@ class CallRecord {
  private:
   CallRecord(std::string_view kind, std::string_view name);
   JsonObject fields_;
+  bool is_callback_ = false;  // the name is on the thread's list of running handlers until destroyed
 };
 
 // Starts {"t_us":..., "observation":"<name>", ...}: what the stand-in saw of its host process.

@@ -154,6 +154,7 @@ void PageCommands::handle(const Command& command) {
       {"frame", &PageCommands::frame},           {"frame_message", &PageCommands::frame_message},
       {"frame_resource", &PageCommands::frame_resource}, {"frame_destroyed", &PageCommands::frame_destroyed},
       {"process_failed", &PageCommands::process_failed}, {"responsive", &PageCommands::responsive},
+      {"unresponsive_period", &PageCommands::unresponsive_period},
       {"page", &PageCommands::page},
   };
   for (const auto& [name, step] : steps) {

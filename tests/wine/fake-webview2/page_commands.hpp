@@ -62,10 +62,17 @@ class PageCommands {
   void set_document_address(std::wstring address) { document_address_ = std::move(address); }
   // What get_ContainsFullScreenElement answers.
   bool contains_full_screen_element() const { return contains_full_screen_; }
-  // A new document in a working renderer, through `how` (Navigate, NavigateToString or Reload): the
-  // runtime's error page and an unresponsive renderer are over (process_failure.cpp). `html` is the
-  // text NavigateToString was given, kept for the control channel (`page`).
+  // A new document, through `how` (Navigate, NavigateToString or Reload): the runtime's error page is
+  // over, and so is an unresponsive renderer unless it is one that a new document does not cure
+  // (process_failure.cpp). `html` is the text NavigateToString was given, kept for the control channel
+  // (`page`).
   void document_replaced(std::string_view how, const std::wstring* html = nullptr);
+  // A script's completion: run at once while the page's renderer answers, and kept until it answers
+  // again while it does not (a hung renderer runs no script). Dropped if that renderer ends instead.
+  void when_renderer_runs_scripts(std::function<void()> complete);
+  // The controller was closed: its renderer is gone, no report comes any more, and the completions
+  // kept meanwhile are given (with the closed web view's error).
+  void closed();
 
  private:
   struct PendingDownload {
@@ -108,9 +115,11 @@ class PageCommands {
   // process_failure.cpp
   void process_failed(const Command& command);
   void responsive(const Command& command);
+  void unresponsive_period(const Command& command);
   void page(const Command& command);
   int raise_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void stop_unresponsive();
+  void renderer_answers_again();
   static void CALLBACK unresponsive_again(HWND, UINT, UINT_PTR timer, DWORD);
   JsonObject& add_window_name(JsonObject& line, std::string_view key, HWND window) const;
 
@@ -132,6 +141,8 @@ class PageCommands {
   bool error_page_ = false;
   UINT_PTR unresponsive_timer_ = 0;
   int unresponsive_events_ = 0;      // raised for the current unresponsive renderer
+  bool hang_outlives_documents_ = false;  // Reload and navigations leave that renderer hung
+  std::vector<std::function<void()>> held_completions_;  // scripts it has not run yet
   int reloads_ = 0;
   std::string last_replaced_by_;     // the call that put the current document there
   std::wstring html_;                // the last NavigateToString text

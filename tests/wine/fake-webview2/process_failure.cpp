@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "page_commands.hpp"
+#include "post_to_thread.hpp"
 #include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
@@ -15,8 +16,9 @@ using platform::win32::from_wide;
 
 unsigned generation = 0;
 bool gone = false;
-// "Every few seconds", as the documentation says of the repeated unresponsive event.
-constexpr UINT unresponsive_repeat_ms = 3000;
+// "Raised repeatedly (for example, every 15 seconds)", as Microsoft's page on process-related events
+// says of the unresponsive event; a test may change it (unresponsive_period).
+UINT unresponsive_repeat_ms = 15000;
 // The web views whose renderer does not answer, by their repeat timer.
 std::vector<std::pair<UINT_PTR, PageCommands*>> unresponsive_timers;
 
@@ -69,17 +71,22 @@ void PageCommands::process_failed(const Command& command) {
     handlers = static_cast<int>(registered.size());
   } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
     // The runtime starts a new renderer for the main frame and shows its error page there, until the
-    // host reloads or navigates; the old renderer was the unresponsive one, if any.
+    // host reloads or navigates; the old renderer was the unresponsive one, if any, and the scripts it
+    // never ran end with it (whether their completions come is not documented: here they never do).
     stop_unresponsive();
+    held_completions_.clear();
     error_page_ = true;
     if (const auto surface = surface_.lock()) surface->show_address(L"(the runtime's error page: the page's renderer ended)");
     handlers = raise_process_failed(kind);
   } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-    // Raised now and again every few seconds for as long as the renderer does not answer.
+    // Raised now and again every period for as long as the renderer does not answer. With
+    // reload_does_not_cure it is a renderer that stays hung through Reload and navigations, which the
+    // documentation says only "might" make the control responsive again.
     if (unresponsive_timer_ == 0) {
       unresponsive_events_ = 0;
       unresponsive_timer_ = SetTimer(nullptr, 0, unresponsive_repeat_ms, &PageCommands::unresponsive_again);
       unresponsive_timers.emplace_back(unresponsive_timer_, this);
+      hang_outlives_documents_ = command.arguments.size() > 1 && command.arguments[1] == "reload_does_not_cure";
     }
     ++unresponsive_events_;
     handlers = raise_process_failed(kind);
@@ -122,19 +129,55 @@ void PageCommands::stop_unresponsive() {
   KillTimer(nullptr, unresponsive_timer_);
   std::erase_if(unresponsive_timers, [this](const auto& entry) { return entry.first == unresponsive_timer_; });
   unresponsive_timer_ = 0;
+  hang_outlives_documents_ = false;
 }
 
-// responsive: the renderer answers again by itself; the event is not raised any more.
+// The renderer runs scripts again: no more reports, and the scripts it was given meanwhile complete,
+// in order, each answered from the document shown by then; from the thread's messages, as every
+// completion of the runtime comes, never inside the call that brought the renderer back.
+void PageCommands::renderer_answers_again() {
+  stop_unresponsive();
+  std::vector<std::function<void()>> held;
+  held.swap(held_completions_);
+  for (auto& complete : held) post_to_calling_thread(std::move(complete));
+}
+
+void PageCommands::when_renderer_runs_scripts(std::function<void()> complete) {
+  if (unresponsive_timer_ == 0) return complete();
+  JsonObject line = observation("ScriptHeld");
+  line.add("reason", "the renderer is unresponsive").add("held", static_cast<int>(held_completions_.size() + 1));
+  write_line(line);
+  held_completions_.push_back(std::move(complete));
+}
+
+void PageCommands::closed() { renderer_answers_again(); }
+
+// responsive: the renderer answers again by itself; the event is not raised any more, and the scripts
+// held meanwhile complete.
 void PageCommands::responsive(const Command& command) {
   const bool was = unresponsive_timer_ != 0;
-  stop_unresponsive();
+  const int held = static_cast<int>(held_completions_.size());
+  renderer_answers_again();
   JsonObject line = answer_line("responsive", command);
-  line.add("was_unresponsive", was).add("events", unresponsive_events_);
+  line.add("was_unresponsive", was).add("events", unresponsive_events_).add("scripts_released", held);
+  finish(line);
+}
+
+// unresponsive_period <ms>: how often the unresponsive event is raised from now on (15 s by default),
+// also for a renderer already reported.
+void PageCommands::unresponsive_period(const Command& command) {
+  const long period = std::strtol(command.arguments.empty() ? "" : command.arguments[0].c_str(), nullptr, 10);
+  if (period > 0) {
+    unresponsive_repeat_ms = static_cast<UINT>(period);
+    if (unresponsive_timer_ != 0) SetTimer(nullptr, unresponsive_timer_, unresponsive_repeat_ms, &PageCommands::unresponsive_again);
+  }
+  JsonObject line = answer_line("unresponsive_period", command);
+  line.add("period_ms", static_cast<int>(unresponsive_repeat_ms));
   finish(line);
 }
 
 void PageCommands::document_replaced(std::string_view how, const std::wstring* html) {
-  stop_unresponsive();
+  if (!hang_outlives_documents_) renderer_answers_again();
   error_page_ = false;
   last_replaced_by_ = std::string(how);
   if (how == "Reload") ++reloads_;
@@ -147,6 +190,7 @@ void PageCommands::page(const Command& command) {
   line.add("error_page", error_page_)
       .add("unresponsive", unresponsive_timer_ != 0)
       .add("unresponsive_events", unresponsive_events_)
+      .add("scripts_held", static_cast<int>(held_completions_.size()))
       .add("reloads", reloads_)
       .add("replaced_by", last_replaced_by_)
       .add("html", from_wide(html_));

@@ -3,8 +3,9 @@
 // closed for good before ProcessFailed reaches their handlers: every later call on the old controller,
 // web view or environment fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and a new environment
 // starts a new browser process. A main-frame renderer that ended leaves the runtime's error page until
-// the host reloads or navigates; an unresponsive renderer raises its event again every few seconds
-// until then (or until the test says it answers again). Other kinds only raise the event.
+// the host reloads or navigates; an unresponsive renderer raises its event again every 15 s (or the
+// test's period) and completes no script until then, unless the test made it one that a new document
+// does not cure, or until the test says it answers again. Other kinds only raise the event.
 #pragma once
 
 #include "com_object.hpp"

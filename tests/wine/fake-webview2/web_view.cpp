@@ -50,6 +50,7 @@ class WebView final : public ComObject<WebViewObject> {
   void controller_closed() override {
     closed_ = true;
     navigations_.closed();
+    page_.closed();
   }
   void on_browser_process_exit(std::function<void()> close_controller) override {
     page_.on_browser_process_exit([this, close_controller] {
@@ -57,6 +58,7 @@ class WebView final : public ComObject<WebViewObject> {
       closed_ = true;
       navigations_.closed();
       events_.close();
+      page_.closed();
     });
   }
 
@@ -104,8 +106,8 @@ class WebView final : public ComObject<WebViewObject> {
     if (const auto surface = surface_.lock()) surface->show_address(L"(a document given as text)");
     return record.finish(S_OK);
   }
-  // The current address again, in a working renderer: the runtime's error page or an unresponsive
-  // renderer are over.
+  // The current address again: the runtime's error page is over, and an unresponsive renderer too
+  // unless the test made it one that stays hung (process_failure.cpp).
   HRESULT STDMETHODCALLTYPE Reload() override {
     CallRecord record("ICoreWebView2.Reload");
     if (closed_) return record.finish(closed_error);
@@ -237,17 +239,20 @@ class WebView final : public ComObject<WebViewObject> {
     if (javaScript == nullptr) return record.finish(E_INVALIDARG);
     page_.add_executed_script(javaScript);
     if (handler == nullptr) return record.finish(S_OK);
-    // Answered later, from the document current by then. The stand-in runs no script: it answers the
-    // one expression it models, the document's address, and null for every other script.
+    // Answered later, from the document current by then, and not before the page's renderer runs
+    // scripts (a hung one does not). The stand-in runs no script: it answers the expressions it
+    // models, the document's address and a whole number, and null for every other script.
     const auto completed = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
     const auto self = ComPtr<WebView>::share(this);
-    const bool asks_address = std::wstring_view(javaScript) == L"document.URL";
-    const bool posted = post_to_calling_thread([self, completed, asks_address] {
-      const HRESULT error = self->closed_ ? closed_error : S_OK;
-      const std::wstring result = !self->closed_ && asks_address ? json_string(self->navigations_.shown()) : L"null";
-      CallRecord callback = CallRecord::callback("ICoreWebView2ExecuteScriptCompletedHandler.Invoke");
-      callback.hresult("errorCode", error).arg("resultObjectAsJson", result.c_str());
-      callback.finish(completed->Invoke(error, result.c_str()));
+    const std::wstring script = javaScript;
+    const bool posted = post_to_calling_thread([self, completed, script] {
+      self->page_.when_renderer_runs_scripts([self, completed, script] {
+        const HRESULT error = self->closed_ ? closed_error : S_OK;
+        const std::wstring result = self->closed_ ? L"null" : self->evaluate(script);
+        CallRecord callback = CallRecord::callback("ICoreWebView2ExecuteScriptCompletedHandler.Invoke");
+        callback.hresult("errorCode", error).arg("resultObjectAsJson", result.c_str());
+        callback.finish(completed->Invoke(error, result.c_str()));
+      });
     });
     return record.finish(posted ? S_OK : HRESULT_FROM_WIN32(GetLastError()));
   }
@@ -651,6 +656,15 @@ class WebView final : public ComObject<WebViewObject> {
   }
 
  private:
+  // What a script the stand-in models gives, as JSON: `document.URL` the document shown, a whole
+  // number itself (a host's probe whether the page runs scripts), anything else null.
+  std::wstring evaluate(const std::wstring& script) const {
+    if (script == L"document.URL") return json_string(navigations_.shown());
+    const bool whole_number = !script.empty() && script.size() <= 9 &&
+                              script.find_first_not_of(L"0123456789") == std::wstring::npos;
+    return whole_number ? script : L"null";
+  }
+
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Settings9> settings_;
   ComPtr<ICoreWebView2Profile> profile_;

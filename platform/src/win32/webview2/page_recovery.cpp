@@ -1,10 +1,16 @@
-// The runtime raises RENDER_PROCESS_UNRESPONSIVE again every few seconds for as long as the renderer
-// does not answer, and documents no event for when it answers again: a renderer not reported for
-// longer than a few repeats is taken to respond again.
+// The runtime raises RENDER_PROCESS_UNRESPONSIVE again and again for as long as the renderer does not
+// answer, "for example, every 15 seconds", and raises nothing when it answers again: a pause between
+// reports says nothing. What shows that the page answers is a script that completes, for a hung
+// renderer runs none; each report sends one, and the first answer ends the question. Reload "might"
+// cure a hung renderer: one that is still reported a few seconds after the player's Reload is left
+// for a new web view, as Microsoft's sample does for an unresponsive renderer.
 #include "page_recovery.hpp"
+
+#include <cwchar>
 
 #include "../unique_handle.hpp"
 #include "../wide_string.hpp"
+#include "completion.hpp"
 #include "recovery/shell_pages.hpp"
 #include "recovery/unresponsive_page.hpp"
 
@@ -13,14 +19,20 @@ namespace {
 
 using namespace webview2;
 
-// The runtime says "every few seconds"; this many seconds without a report count as an answer.
-constexpr std::chrono::seconds responding_after_silence{8};
 constexpr UINT tick_ms = 1000;
+// A report this soon after the Reload may still be of the document before it; a later one is not.
+constexpr std::chrono::seconds reload_settles{3};
+// Asked of the page to see whether it runs scripts; its answer, as JSON, is the same number.
+constexpr wchar_t probe_script[] = L"1";
 
 }  // namespace
 
-PageRecovery::PageRecovery(HWND host, std::string game_address, std::function<ICoreWebView2*()> web_view)
-    : host_(host), game_address_(std::move(game_address)), web_view_(std::move(web_view)) {}
+PageRecovery::PageRecovery(HWND host, std::string game_address, std::function<ICoreWebView2*()> web_view,
+                           std::function<void()> make_again)
+    : host_(host),
+      game_address_(std::move(game_address)),
+      web_view_(std::move(web_view)),
+      make_again_(std::move(make_again)) {}
 
 PageRecovery::~PageRecovery() {
   if (host_ != nullptr && IsWindow(host_)) KillTimer(host_, timer_id);
@@ -33,9 +45,11 @@ void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 
 // The runtime shows its error page in a new renderer; the game comes back by a reload, what it stored
 // is the profile's and stays. A page that ends again at once would only keep ending: the shell's
-// page says so, and its button loads the game address.
+// page says so, and its button loads the game address. The renderer that did not answer is gone, and
+// with it the question about it.
 void PageRecovery::renderer_exited() {
-  responding_again();  // the renderer that did not answer is gone
+  reloaded_at_.reset();
+  stop_asking();
   ICoreWebView2* web_view = web_view_();
   if (web_view == nullptr) return;
   if (restarts_.recover_at(detail::RecentFailures::Clock::now())) {
@@ -48,29 +62,59 @@ void PageRecovery::renderer_exited() {
 
 void PageRecovery::renderer_unresponsive() {
   const Clock::time_point now = Clock::now();
-  last_report_ = now;
+  if (reloaded_at_) {
+    if (now - *reloaded_at_ < reload_settles) return;
+    // The Reload did not bring the page back: the web view is made again, from our own message.
+    reloaded_at_.reset();
+    stop_asking();
+    if (make_again_) make_again_();
+    return;
+  }
+  probe();
   if (unresponsive_since_) return;
   unresponsive_since_ = now;
   ask_at_ = now + detail::unresponsive_page::ask_after;
   SetTimer(host_, timer_id, tick_ms, nullptr);
 }
 
-void PageRecovery::responding_again() {
+// Asks the page for a script's answer; it comes once the renderer runs scripts again.
+void PageRecovery::probe() {
+  ICoreWebView2* web_view = web_view_();
+  if (web_view == nullptr) return;
+  using Answered = Continuation<ICoreWebView2ExecuteScriptCompletedHandler, const wchar_t>;
+  const std::weak_ptr<bool> alive = alive_;
+  const unsigned asked_of = web_view_number_;
+  (void)web_view->ExecuteScript(probe_script, Answered::create([this, alive, asked_of](HRESULT error, const wchar_t* json) {
+                                  if (alive.expired() || asked_of != web_view_number_) return;
+                                  if (FAILED(error) || json == nullptr || std::wcscmp(json, probe_script) != 0) return;
+                                  page_answers();
+                                }).get());
+}
+
+// The page ran a script: it responds, whatever the runtime reported before.
+void PageRecovery::page_answers() {
+  reloaded_at_.reset();
+  stop_asking();
+}
+
+void PageRecovery::stop_asking() {
   unresponsive_since_.reset();
   KillTimer(host_, timer_id);
   dialog_.withdraw();
 }
 
-void PageRecovery::web_view_replaced() { responding_again(); }
+void PageRecovery::web_view_replaced() {
+  ++web_view_number_;
+  reloaded_at_.reset();
+  stop_asking();
+}
 
 void PageRecovery::timer() {
   if (!unresponsive_since_) {
     KillTimer(host_, timer_id);
     return;
   }
-  const Clock::time_point now = Clock::now();
-  if (now - last_report_ > responding_after_silence) return responding_again();
-  if (!asking_ && now >= ask_at_) ask();
+  if (!asking_ && Clock::now() >= ask_at_) ask();
 }
 
 // The question runs its own message loop, in which this timer, the runtime's events and the rest of
@@ -90,9 +134,10 @@ void PageRecovery::ask() {
 }
 
 // As the runtime's documentation advises for an unresponsive renderer: Reload, when the page is at the
-// game address; elsewhere, the game address itself.
+// game address; elsewhere, the game address itself. Whether that brought the page back is seen from
+// the reports and the script's answer that follow.
 void PageRecovery::load_game() {
-  responding_again();
+  stop_asking();
   ICoreWebView2* web_view = web_view_();
   if (web_view == nullptr) return;
   wchar_t* raw = nullptr;
@@ -100,11 +145,10 @@ void PageRecovery::load_game() {
   const CoTaskString held(raw);
   const std::wstring source = SUCCEEDED(read) && held ? held.get() : L"";
   const std::wstring game = to_wide(game_address_);
-  if (source == game) {
-    (void)web_view->Reload();
-  } else {
-    (void)web_view->Navigate(game.c_str());
-  }
+  const HRESULT loaded = source == game ? web_view->Reload() : web_view->Navigate(game.c_str());
+  if (FAILED(loaded)) return;
+  reloaded_at_ = Clock::now();
+  probe();
 }
 
 }  // namespace platform::win32

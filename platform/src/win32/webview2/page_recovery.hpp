@@ -1,7 +1,8 @@
 // What the web view does when its page's renderer fails, as the runtime leaves it to the host: a
 // renderer that ended is reloaded, once within a while, and then the shell's page says the game
-// stopped; a renderer that stops answering for a while makes the player be asked whether to wait or
-// to reload. The page's stored data is never touched.
+// stopped; a renderer reported unresponsive makes the player be asked, a while after the first report,
+// whether to wait or to reload, until the page is seen to answer again; a Reload that does not bring
+// it back has the web view made again. The page's stored data is never touched.
 #pragma once
 
 #include <windows.h>
@@ -23,8 +24,11 @@ class PageRecovery {
   using Clock = std::chrono::steady_clock;
 
   // `host` gets the recovery's timer (WM_TIMER with timer_id) and is where the question's owner is
-  // found; `web_view` gives the current web view, or null while there is none.
-  PageRecovery(HWND host, std::string game_address, std::function<webview2::ICoreWebView2*()> web_view);
+  // found; `web_view` gives the current web view, or null while there is none; `make_again` asks for
+  // a new web view in place of one whose page a Reload did not bring back (it may be called from
+  // inside the runtime's event and must not make it there).
+  PageRecovery(HWND host, std::string game_address, std::function<webview2::ICoreWebView2*()> web_view,
+               std::function<void()> make_again);
   ~PageRecovery();
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
@@ -42,21 +46,28 @@ class PageRecovery {
  private:
   void renderer_exited();
   void renderer_unresponsive();
-  void responding_again();
+  void page_answers();
+  void stop_asking();
+  void probe();
   void ask();
   void load_game();
 
   HWND host_;
   std::string game_address_;
   std::function<webview2::ICoreWebView2*()> web_view_;
+  std::function<void()> make_again_;
   detail::RecentFailures restarts_ = detail::page_restarts();
-  // While the renderer is reported unresponsive: since when, the last report, and when to ask.
+  // While the renderer is reported unresponsive and has not been seen to answer: since its first
+  // report, and when to ask.
   std::optional<Clock::time_point> unresponsive_since_;
-  Clock::time_point last_report_{};
   Clock::time_point ask_at_{};
+  // The player chose Reload for a hung page: when, until the page is seen to answer.
+  std::optional<Clock::time_point> reloaded_at_;
+  // Counts the web views: a script's answer speaks only for the web view it was given to.
+  unsigned web_view_number_ = 0;
   UnresponsivePageDialog dialog_;
   bool asking_ = false;  // the question's loop is running (this timer goes on inside it)
-  // Lets the question's loop tell whether this recovery still exists once it returns.
+  // Lets the question's loop and the scripts' answers tell whether this recovery still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

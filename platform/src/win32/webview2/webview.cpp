@@ -109,8 +109,9 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   if (!view->host_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
   SetWindowLongPtrW(view->host_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
   WebView* const made = view.get();
-  view->recovery_ = std::make_unique<PageRecovery>(view->host_.get(), options.address,
-                                                   [made] { return made->webview_.get(); });
+  view->recovery_ = std::make_unique<PageRecovery>(
+      view->host_.get(), options.address, [made] { return made->webview_.get(); },
+      [made] { made->page_not_brought_back(); });
 
   // The first web view is waited for here, before the window is shown.
   std::optional<Status> built;
@@ -607,21 +608,32 @@ void WebView::theme_changed() {
   if (webview_) (void)apply_colour_scheme();
 }
 
-// The runtime raised the event from inside a call of its own: what follows is done once that call has
-// returned, from our own message. One failure reported again before that message ran counts once.
 void WebView::browser_process_exited() {
   if (!host_) return;
   // A page that was leaving is gone with its browser process: the close goes on.
   if (on_left_) return continue_leave_from_loop();
+  make_again_from_loop();
+}
+
+// A hung page that the player's Reload did not bring back gets a new web view, as a browser process
+// that ended does, and counts as one more such end. A page that is leaving is closed anyway.
+void WebView::page_not_brought_back() {
+  if (!host_ || on_left_) return;
+  make_again_from_loop();
+}
+
+// The runtime raised the event from inside a call of its own: what follows is done once that call has
+// returned, from our own message. One failure reported again before that message ran counts once.
+void WebView::make_again_from_loop() {
   if (failure_posted_) return;
   const bool again = recent_failures_.recover_at(detail::RecentFailures::Clock::now());
   failure_posted_ = PostMessageW(host_.get(), again ? rebuild_message : keeps_stopping_message, 0, 0) != FALSE;
 }
 
 // The same web view as before in the same host window: a new environment (the old one's browser process
-// is gone), its controller, settings, colour scheme, handlers, filters, scripts and drop target, at the
-// game address, shown or hidden and focused as the window is now. A build still going (its browser
-// process ended too) is given up for this one.
+// is gone, or its page would not come back), its controller, settings, colour scheme, handlers,
+// filters, scripts and drop target, at the game address, shown or hidden and focused as the window is
+// now. A build still going (its browser process ended too) is given up for this one.
 void WebView::rebuild() {
   failure_posted_ = false;
   release_web_view();
@@ -651,8 +663,8 @@ void WebView::not_rebuilt() {
 void WebView::keeps_stopping() {
   release_web_view();
   show_web_view_stopped_dialog(true);
-  fatal("the web view keeps stopping: its browser process ended " + std::to_string(rebuilds_per_minute + 1) +
-        " times within a minute");
+  fatal("the web view keeps stopping: its browser process ended or its page stayed unresponsive " +
+        std::to_string(rebuilds_per_minute + 1) + " times within a minute");
 }
 
 // The runtime refuses MoveFocus (E_INVALIDARG) while the controller is not visible.

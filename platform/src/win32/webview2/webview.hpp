@@ -100,6 +100,8 @@ class WebView {
   void page_left();
   void release_web_view();
   void browser_process_exited();
+  void page_not_brought_back();
+  void make_again_from_loop();
   void rebuild();
   [[noreturn]] void not_rebuilt();
   [[noreturn]] void keeps_stopping();
@@ -127,7 +129,8 @@ class WebView {
   bool failure_posted_ = false;   // a rebuild (or the end) is on its way as our own message
   std::string not_rebuilt_reason_;
   std::unique_ptr<PageRecovery> recovery_;
-  // A browser process that ended is replaced at most this often a minute; the next end is fatal.
+  // A web view whose browser process ended, or whose hung page a Reload did not bring back, is made
+  // again at most this often a minute; the next such end is fatal.
   static constexpr std::size_t rebuilds_per_minute = 3;
   detail::RecentFailures recent_failures_{rebuilds_per_minute, std::chrono::minutes(1)};
 };
