@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "close/page_leave.hpp"
 #include "native_window.hpp"
 #include "platform/log.hpp"
 #include "session/engine_processes.hpp"
 #include "session/machine.hpp"
+#include "web_view/cache_writes.hpp"
 #include "web_view/page_leave.hpp"
 
 namespace platform::gtk {
@@ -36,11 +38,14 @@ GtkBackend::~GtkBackend() {
     posted_source_ = 0;
     posted_.clear();
   }
-  // The windows are gone; their pages leave, and with them the web views go. Releasing the last web
-  // context then lets the engine commit cookies and local storage and end its processes, which the
-  // program must outlive. A helper that has not ended by the limit is ended: nothing of the engine may
-  // run on after the program.
+  // The windows are gone; their pages leave, and with them the web views go. The engine is given the
+  // rest of the close's time to write its disk cache (what the page loaded last is there next run).
+  // Releasing the last web context then lets the engine commit cookies and local storage and end its
+  // processes, which the program must outlive. A helper that has not ended by the limit is ended:
+  // nothing of the engine may run on after the program.
+  const auto close_started = std::chrono::steady_clock::now();
   wait_for_pages_to_leave();
+  wait_for_cache_writes(close_started + detail::page_leave_limit);
   const bool engine_started = web_context_.has_value();
   web_context_.reset();
   if (engine_started && !wait_for_engine_processes(engine_end_limit)) {
