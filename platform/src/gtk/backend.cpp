@@ -72,6 +72,11 @@ Status GtkBackend::create_event_loop(const Context& context) {
     private_bus_ = PrivateSessionBus::start();
     if (private_bus_) setenv("DBUS_SESSION_BUS_ADDRESS", private_bus_->address().c_str(), 0);
   }
+  // The engine's network process takes longer to start than GTK and the window: started first (its
+  // environment complete), it is ready by the time the window's page asks for the game.
+  Result<WebContext> created = WebContext::create(context);
+  if (!created) return created.error();
+  web_context_.emplace(std::move(created.value()));
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }
@@ -95,11 +100,7 @@ gboolean GtkBackend::on_ending_signal(gpointer self) {
 Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(const detail::NativeWindowSpec& spec,
                                                                         detail::WindowEvents& events) {
   if (loop_ == nullptr) return Error("the event loop does not exist yet");
-  if (!web_context_) {
-    Result<WebContext> created = WebContext::create(*context_, events.page_bridge());
-    if (!created) return created.error();
-    web_context_.emplace(std::move(created.value()));
-  }
+  web_context_->serve_local_schemes(events.page_bridge());
   return GtkNativeWindow::create(spec, *web_context_, events);
 }
 
