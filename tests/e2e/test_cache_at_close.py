@@ -14,12 +14,15 @@ import queue
 import random
 import signal
 import threading
+import time
 import unittest
 import urllib.parse
 
 from e2e_support import DisplayTestCase, FixtureServer
 
 IMMUTABLE = "public, max-age=31536000, immutable"
+CLOSE_TIME = 2.0
+ENGINE_TIME = 1.5
 IMAGES = 6
 
 
@@ -141,11 +144,15 @@ class CacheAtCloseTest(DisplayTestCase):
                 self.server.take_log()
                 shell = self.start_game(home)
                 # At once: the program closes while the engine still holds what it is to cache.
-                if how == "close button":
-                    shell.close_window(shell.find_window())
+                window = shell.find_window() if how == "close button" else None
+                began = time.monotonic()
+                if window is not None:
+                    shell.close_window(window)
                 else:
                     shell.process.send_signal(signal.SIGTERM)
                 self.assertEqual(shell.wait(timeout=30), 0, shell.stderr())
+                # The close's 2 s, and a little for the engine to end, as for any close.
+                self.assertLess(time.monotonic() - began, CLOSE_TIME + ENGINE_TIME)
                 cold = self.server.take_log()
                 self.assertEqual(sorted(path for path, _, _ in cold if path.startswith("/assets/")), sorted(ASSETS),
                                  "the first start did not load every asset once")

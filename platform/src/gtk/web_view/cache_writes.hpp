@@ -3,7 +3,8 @@
 // first response arrived (WebKitGTK 2.50: nothing of a page was on disk when the network process
 // ended half a second after its last response, everything after one second); it ends without writing
 // what is still pending, and no call of the engine's asks it to write sooner or reports that it has.
-// So the close keeps the engine running until that second has passed since the last response.
+// So the close keeps the engine running until that second has passed since the last response that
+// the engine may keep, within the close's bound.
 #pragma once
 
 #include <webkit2/webkit2.h>
