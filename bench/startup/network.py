@@ -43,7 +43,8 @@ sys.path.insert(0, HERE)
 import startup  # noqa: E402  (Xvfb, process trees, profiles, the pages' PNG encoder)
 from startup import median  # noqa: E402
 
-PREFIX = "tvbench"  # namespace and interface names: tvbenchc/s/l
+# Namespace and interface names of this run (tvb<pid>c, ...s, ...l): runs side by side do not meet.
+PREFIX = f"tvb{os.getpid() & 0xFFFF:04x}"
 SUBNET = "10.236.36"
 CLIENT = f"{SUBNET}.1"
 HOSTS = {"game.test": f"{SUBNET}.2", "cdn.test": f"{SUBNET}.3", "game-h1.test": f"{SUBNET}.4"}
@@ -177,7 +178,14 @@ class Network:
         self.work = work
         self.daemons = []  # (Popen or pid) started here, ended in close()
         self.c, self.s, self.l = (PREFIX + x for x in "csl")
-        self.close(quiet=True)
+        try:
+            self.build(rtt_ms)
+        except BaseException:
+            self.close()
+            raise
+
+    def build(self, rtt_ms):
+        work = self.work
         for ns in (self.c, self.s, self.l):
             sh("ip", "netns", "add", ns)
             sh("ip", "-n", ns, "link", "set", "lo", "up")
@@ -235,7 +243,7 @@ class Network:
                 " t.append((time.monotonic()-a)*1000)\nprint(statistics.median(t))")
         return float(sh("ip", "netns", "exec", self.c, sys.executable, "-c", code, HOSTS["game.test"]).stdout)
 
-    def close(self, quiet=False):
+    def close(self):
         for proc in getattr(self, "daemons", []):
             try:
                 os.killpg(proc.pid, signal.SIGTERM)
