@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "close/page_leave.hpp"
 #include "native_window.hpp"
 #include "platform/log.hpp"
 #include "session/engine_processes.hpp"
 #include "session/machine.hpp"
+#include "web_view/cache_writes.hpp"
 #include "web_view/page_leave.hpp"
 
 namespace platform::gtk {
@@ -36,11 +38,14 @@ GtkBackend::~GtkBackend() {
     posted_source_ = 0;
     posted_.clear();
   }
-  // The windows are gone; their pages leave, and with them the web views go. Releasing the last web
-  // context then lets the engine commit cookies and local storage and end its processes, which the
-  // program must outlive. A helper that has not ended by the limit is ended: nothing of the engine may
-  // run on after the program.
+  // The windows are gone; their pages leave, and with them the web views go. The engine is given the
+  // rest of the close's time to write its disk cache (what the page loaded last is there next run).
+  // Releasing the last web context then lets the engine commit cookies and local storage and end its
+  // processes, which the program must outlive. A helper that has not ended by the limit is ended:
+  // nothing of the engine may run on after the program.
+  const auto close_started = std::chrono::steady_clock::now();
   wait_for_pages_to_leave();
+  wait_for_cache_writes(close_started + detail::page_leave_limit);
   const bool engine_started = web_context_.has_value();
   web_context_.reset();
   if (engine_started && !wait_for_engine_processes(engine_end_limit)) {
@@ -74,6 +79,11 @@ Status GtkBackend::create_event_loop(const Context& context) {
     private_bus_ = PrivateSessionBus::start();
     if (private_bus_) setenv("DBUS_SESSION_BUS_ADDRESS", private_bus_->address().c_str(), 0);
   }
+  // The engine's network process takes longer to start than GTK and the window: started first (its
+  // environment complete), it is ready by the time the window's page asks for the game.
+  Result<WebContext> created = WebContext::create(context);
+  if (!created) return created.error();
+  web_context_.emplace(std::move(created.value()));
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }
@@ -97,11 +107,7 @@ gboolean GtkBackend::on_ending_signal(gpointer self) {
 Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(const detail::NativeWindowSpec& spec,
                                                                         detail::WindowEvents& events) {
   if (loop_ == nullptr) return Error("the event loop does not exist yet");
-  if (!web_context_) {
-    Result<WebContext> created = WebContext::create(*context_, events.page_bridge());
-    if (!created) return created.error();
-    web_context_.emplace(std::move(created.value()));
-  }
+  web_context_->serve_local_schemes(events.page_bridge());
   return GtkNativeWindow::create(spec, *web_context_, events);
 }
 

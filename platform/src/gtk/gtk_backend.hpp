@@ -44,7 +44,7 @@ class GtkBackend final : public detail::Backend {
   std::vector<guint> signal_sources_;  // SIGTERM, SIGINT and SIGHUP, watched from the loop's creation
   // Follows the desktop's light or dark preference from the loop's creation on.
   std::optional<DesktopColourScheme> colour_scheme_;
-  // Created with the first window: start-up paths that open none never pay for it.
+  // Created with the event loop, so that the engine starts while the program builds its window.
   std::optional<WebContext> web_context_;
   // The session bus of the program and its engine where the machine has none; stopped last.
   std::unique_ptr<PrivateSessionBus> private_bus_;

@@ -13,6 +13,7 @@
 #include "recovery/view_release.hpp"
 #include "server_time.hpp"
 #include "session/machine.hpp"
+#include "web_view/cache_writes.hpp"
 #include "web_view/downloads.hpp"
 #include "web_view/local_schemes.hpp"
 #include "web_view/page_leave.hpp"
@@ -123,6 +124,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   gtk_container_add(GTK_CONTAINER(window), view);
   remember_webview_origin(self->view_, spec.address, settings.label);
   attach_download_handler(self->view_, events);
+  watch_cache_writes(self->view_);
 
   GtkNativeWindow* owner = self.get();
   self->message_sink_ = [owner](std::string_view text, std::string_view frame_origin, const PageMessageAnswer& answer) {

@@ -25,33 +25,44 @@
 namespace platform::gtk {
 namespace {
 
+// The descriptor a plain decimal names, or -1.
+int named_descriptor(const std::string& text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return -1;  // no sign, no space
+  int fd = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  return error == std::errc() && end == text.data() + text.size() ? fd : -1;
+}
+
 // The text of the launcher's variable, taken out of the environment before main runs, while the
-// process still has one thread: no process this one starts (the web engine's among them) sees it.
+// process still has one thread: no process this one starts (the web engine's among them) sees it. The
+// descriptor it names was handed to this program alone: it is closed on exec at once, since the web
+// engine's helpers start before the guard looks at it.
 const std::optional<std::string> handed_lock_text = [] {
   const char* value = getenv(instance_lock_fd_variable);
   if (value == nullptr) return std::optional<std::string>();
   std::optional<std::string> text(value);
   unsetenv(instance_lock_fd_variable);
+  const int fd = named_descriptor(*text);
+  if (fd > STDERR_FILENO) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
   return text;
 }();
 
 // The lock a launcher took for this process: accepted only when the variable names, in plain
 // decimal, an open descriptor other than `own` of the very file `own` has open, and the exclusive
-// lock on it is ours. It is then closed on exec again, so that a process we start cannot hold the lock
-// after we are gone. Anything else is left as it is: a descriptor we did not accept is not ours.
+// lock on it is ours. It is closed on exec (above), so that a process we start cannot hold the lock
+// after we are gone. Anything else is left open: a descriptor we did not accept is not ours to close.
 FileDescriptor accept_handed_lock(int own) {
-  if (!handed_lock_text || handed_lock_text->empty()) return {};
-  const std::string& text = *handed_lock_text;
-  if (text.front() < '0' || text.front() > '9') return {};  // no sign, no space
-  int fd = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-  if (error != std::errc() || end != text.data() + text.size() || fd == own) return {};
+  if (!handed_lock_text) return {};
+  const int fd = named_descriptor(*handed_lock_text);
+  if (fd < 0 || fd == own) return {};
   struct stat handed {};
   struct stat expected {};
   if (fstat(fd, &handed) != 0 || fstat(own, &expected) != 0) return {};
   if (handed.st_dev != expected.st_dev || handed.st_ino != expected.st_ino) return {};
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return {};
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
   return FileDescriptor(fd);
 }
 

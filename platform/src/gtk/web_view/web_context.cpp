@@ -21,7 +21,7 @@ bool names_one_folder(const std::string& identifier) {
 
 }  // namespace
 
-Result<WebContext> WebContext::create(const Context& context, const detail::PageBridge& bridge) {
+Result<WebContext> WebContext::create(const Context& context) {
   const std::string& identifier = context.config.identifier;
   if (!names_one_folder(identifier)) {
     return Error("the application identifier `" + identifier + "` cannot name the web view's data folder");
@@ -42,12 +42,17 @@ Result<WebContext> WebContext::create(const Context& context, const detail::Page
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(manager.get()));
-  register_local_schemes(web_context.get(), bridge);
   connect_downloads(web_context.get());
   auto permissions = std::make_unique<PermissionStore>(folder);
   g_signal_connect(web_context.get(), "initialize-notification-permissions",
                    G_CALLBACK(&WebContext::on_initialize_notification_permissions), permissions.get());
   return WebContext(std::move(web_context), std::move(permissions));
+}
+
+void WebContext::serve_local_schemes(const detail::PageBridge& bridge) {
+  if (serves_local_schemes_) return;
+  serves_local_schemes_ = true;
+  register_local_schemes(context_.get(), bridge);
 }
 
 // The engine asks once, before a page first looks at Notification.permission: the remembered

@@ -17,8 +17,12 @@ namespace platform::gtk {
 
 class WebContext {
  public:
-  // `context` and `bridge` outlive the web context; the bridge's servers answer the local schemes.
-  static Result<WebContext> create(const Context& context, const detail::PageBridge& bridge);
+  // `context` outlives the web context. Starts the engine's network process.
+  static Result<WebContext> create(const Context& context);
+
+  // The local schemes, answered by the bridge's servers; before the first web view. `bridge` outlives
+  // the web context.
+  void serve_local_schemes(const detail::PageBridge& bridge);
 
   WebKitWebContext* get() const { return context_.get(); }
   PermissionStore& permissions() const { return *permissions_; }
@@ -29,6 +33,7 @@ class WebContext {
   static void on_initialize_notification_permissions(WebKitWebContext* context, gpointer store);
 
   GObjectPtr<WebKitWebContext> context_;
+  bool serves_local_schemes_ = false;
   // Its address is the engine's signal data: it stays put when the web context moves.
   std::unique_ptr<PermissionStore> permissions_;
 };
