@@ -40,5 +40,7 @@ function(talvenor_linux_front front program)
 
   install(TARGETS ${front} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(TARGETS ${program} RUNTIME DESTINATION "${TALVENOR_PROGRAM_FROM_PREFIX}")
-  install(TARGETS platform_web_process LIBRARY DESTINATION "${extension_dir}")
+  # A library is not run: no execute bits (Debian policy).
+  install(TARGETS platform_web_process LIBRARY DESTINATION "${extension_dir}"
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/log.hpp"
+#include "shared_memory_engines.hpp"
 #include "web_process/shared_memory_protocol.hpp"
 
 namespace platform::gtk {
@@ -13,19 +14,7 @@ namespace {
 
 namespace protocol = shared_memory_protocol;
 
-// The engines the mechanism was checked on: the 2.50 stable series (tests/e2e/test_shared_memory.py).
-// A stable series changes no process start-up order; another series may.
-struct EngineSeries {
-  unsigned major;
-  unsigned minor;
-};
-constexpr EngineSeries checked_series{2, 50};
-
 }  // namespace
-
-bool shared_memory_checked_on(unsigned major, unsigned minor, unsigned) {
-  return major == checked_series.major && minor == checked_series.minor;
-}
 
 std::string shared_memory_extension_folder() {
   std::error_code error;

@@ -17,10 +17,6 @@ namespace platform::gtk {
 
 class SharedMemoryPage;
 
-// Whether an engine of this version is one the mechanism was checked on (the order in which a web
-// process loads its extension and starts its script engine is the engine's, not a documented promise).
-bool shared_memory_checked_on(unsigned major, unsigned minor, unsigned micro);
-
 // The folder of the extension, beside the running program (found through /proc/self/exe).
 std::string shared_memory_extension_folder();
 
