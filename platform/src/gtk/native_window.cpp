@@ -136,7 +136,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   follow_full_screen(self->view_);
   attach_shortcut_keys(self->view_);
   self->shared_memory_ = web_context.shared_memory().follow(self->view_);
-  self->recovery_ = std::make_unique<PageRecovery>(self->view_, self->shared_memory_.get());
+  self->recovery_ = std::make_unique<PageRecovery>(self->view_);
   self->permissions_ = std::make_unique<PagePermissions>(self->view_, window, web_context.permissions());
   self->hung_page_ = std::make_unique<HungPageWatch>(self->view_);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), owner);

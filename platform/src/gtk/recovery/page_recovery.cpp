@@ -81,8 +81,7 @@ std::string certificate_words(GTlsCertificateFlags errors) {
 
 }  // namespace
 
-PageRecovery::PageRecovery(WebKitWebView* view, SharedMemoryPage* shared_memory)
-    : view_(view), shared_memory_(shared_memory), retry_delay_s_(first_retry_pause_s) {
+PageRecovery::PageRecovery(WebKitWebView* view) : view_(view), retry_delay_s_(first_retry_pause_s) {
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&PageRecovery::on_terminated), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&PageRecovery::on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(&PageRecovery::on_tls_failed), this);
@@ -100,12 +99,6 @@ PageRecovery::~PageRecovery() {
 void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ended on purpose
   auto* recovery = static_cast<PageRecovery*>(self);
-  // Ended before a window that was not cross-origin isolated ran a script: loaded again without shared
-  // memory, neither counted as a crash nor shown as one.
-  if (recovery->shared_memory_ != nullptr && recovery->shared_memory_->reload_without_shared_memory(reason)) {
-    recovery->stop_retrying();
-    return;
-  }
   const bool again = recovery->restarts_.recover_at(detail::RecentFailures::Clock::now());
   const gchar* address = webkit_web_view_get_uri(view);
   if (!again || address == nullptr) {

@@ -12,15 +12,13 @@
 #include <string>
 
 #include "recovery/page_restarts.hpp"
-#include "web_view/shared_memory.hpp"
 
 namespace platform::gtk {
 
 class PageRecovery {
  public:
-  // Follows `view` until the recovery is destroyed, which it must be before the view. A process that
-  // `shared_memory` (if any; it outlives the recovery) ended on purpose is its business, not a crash.
-  explicit PageRecovery(WebKitWebView* view, SharedMemoryPage* shared_memory = nullptr);
+  // Follows `view` until the recovery is destroyed, which it must be before the view.
+  explicit PageRecovery(WebKitWebView* view);
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
   ~PageRecovery();
@@ -40,7 +38,6 @@ class PageRecovery {
   void retry();
 
   WebKitWebView* view_;
-  SharedMemoryPage* shared_memory_;
   GNetworkMonitor* network_ = nullptr;  // GLib's default monitor, not owned
   gulong network_handler_ = 0;
   detail::RecentFailures restarts_ = detail::page_restarts();

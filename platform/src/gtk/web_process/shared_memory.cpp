@@ -3,11 +3,12 @@
 // cross-origin-isolated page's process; only then is the script engine's shared memory
 // (SharedArrayBuffer, and with it threaded WebAssembly) switched on here, and every window of the
 // process is checked before any of its scripts runs: a window that is not cross-origin isolated ends
-// the process, and the program loads that page again in a process without shared memory.
+// the process (the program's view ends it), and the program loads that page again in a process
+// without shared memory.
 //
-// Nothing is exposed to the page, and nothing is sent to the program but one notice: that the engine
-// gave a cross-origin-isolated window shared memory by itself, so that the program stops arming
-// processes and leaves the engine to it.
+// Nothing is exposed to the page, and nothing is sent to the program but two notices: that a window
+// is not isolated, and that the engine gave a cross-origin-isolated window shared memory by itself,
+// so that the program stops arming processes and leaves the engine to it.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -103,13 +104,26 @@ bool window_is_cross_origin_isolated(JSCContext* context) {
 }
 
 // A window of a process that shares memory: before its first script it is cross-origin isolated, or
-// the process ends at once. The engine gives each isolated browsing context group a process of its
-// own, so an isolated page never shares its process with a window that is not isolated.
-void guard_window(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+// the process goes. The engine gives each isolated browsing context group a process of its own, so an
+// isolated page never shares its process with a window that is not isolated.
+//
+// The process does not end by itself: the engine hands the news that the page committed to the
+// program on a thread of its own, and a process that ended before that news was out is taken for a
+// failed provisional load and tried again in a new process, launched while the page navigates (seen:
+// a page loaded again and again). So the view is told, on the same channel and after that news, and
+// the main thread, where every script of the window would run, waits for the end.
+void guard_window(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   const bool isolated = window_is_cross_origin_isolated(context);
   g_object_unref(context);
-  if (!isolated) _exit(0);
+  if (isolated) return;
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::window_not_isolated, nullptr),
+                                       nullptr, nullptr, nullptr);
+  constexpr gulong tick_us = 50 * 1000;
+  for (unsigned waited_us = 0; waited_us < protocol::end_wait_s * 1000u * 1000u; waited_us += tick_us) {
+    g_usleep(tick_us);
+  }
+  _exit(0);
 }
 
 // In a process left as the engine made it: an isolated window that already has shared memory shows

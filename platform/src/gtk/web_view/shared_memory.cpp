@@ -61,15 +61,10 @@ void SharedMemory::on_initialize_web_extensions(WebKitWebContext* context, gpoin
   auto* memory = static_cast<SharedMemory*>(self);
   const auto& pages = memory->pages_;
   const bool reloading = std::any_of(pages.begin(), pages.end(),
-                                     [](const SharedMemoryPage* page) { return page->reload_pending_ || page->reloading_; });
+                                     [](const SharedMemoryPage* page) { return page->navigation_.reload_under_way(); });
   const bool navigating = std::any_of(pages.begin(), pages.end(),
-                                      [](const SharedMemoryPage* page) { return page->navigating_; });
+                                      [](const SharedMemoryPage* page) { return page->navigation_.launch_may_share(); });
   const bool arm = memory->on_ && navigating && !reloading;
-  if (arm) {
-    for (SharedMemoryPage* page : pages) {
-      if (page->navigating_) page->armed_ = true;
-    }
-  }
   webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_boolean(arm ? TRUE : FALSE));
 }
 
@@ -86,7 +81,7 @@ SharedMemoryPage::SharedMemoryPage(SharedMemory& owner, WebKitWebView* view) : o
   owner_->pages_.push_back(this);
   g_signal_connect(view, "load-changed", G_CALLBACK(&SharedMemoryPage::on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&SharedMemoryPage::on_load_failed), this);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(&SharedMemoryPage::on_decide_policy), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(&SharedMemoryPage::on_message), this);
 }
 
 SharedMemoryPage::~SharedMemoryPage() {
@@ -96,67 +91,32 @@ SharedMemoryPage::~SharedMemoryPage() {
 }
 
 void SharedMemoryPage::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  auto* page = static_cast<SharedMemoryPage*>(self);
+  auto& navigation = static_cast<SharedMemoryPage*>(self)->navigation_;
   switch (event) {
-    case WEBKIT_LOAD_STARTED:
-      page->navigating_ = true;
-      page->target_.clear();
-      if (page->reload_pending_) {
-        page->reload_pending_ = false;
-        page->reloading_ = true;
-      } else {
-        // A navigation of its own (the page's, the player's): it may be loaded again once more.
-        page->reloading_ = false;
-        page->reloaded_ = false;
-      }
-      break;
+    case WEBKIT_LOAD_STARTED: navigation.load_started(); break;
     case WEBKIT_LOAD_COMMITTED:
-    case WEBKIT_LOAD_FINISHED:
-      page->navigating_ = false;
-      page->reloading_ = false;
-      break;
-    case WEBKIT_LOAD_REDIRECTED:
-      break;
+    case WEBKIT_LOAD_FINISHED: navigation.load_ended(); break;
+    case WEBKIT_LOAD_REDIRECTED: break;
   }
-}
-
-// The address a main-frame navigation ends at, once its response is in (after any redirect).
-gboolean SharedMemoryPage::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                            WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) return FALSE;
-  const gchar* address = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-  static_cast<SharedMemoryPage*>(self)->target_ = address != nullptr ? address : "";
-  return FALSE;  // decided by the view's own handler
 }
 
 gboolean SharedMemoryPage::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
-  auto* page = static_cast<SharedMemoryPage*>(self);
-  page->navigating_ = false;
-  page->reloading_ = false;
+  static_cast<SharedMemoryPage*>(self)->navigation_.load_ended();
   return FALSE;
 }
 
-bool SharedMemoryPage::reload_without_shared_memory(WebKitWebProcessTerminationReason reason) {
-  // The extension ends a process as a crash looks; the engine's memory limit and the API are other ends.
-  if (reason != WEBKIT_WEB_PROCESS_CRASHED || !armed_) return false;
-  armed_ = false;
-  if (reloaded_) return false;
-  // A committed page is the back-forward list's current entry and is reloaded as it stands; a
-  // navigation that had not committed yet is loaded anew (a reload would load the page before it).
-  const bool committed = !navigating_;
-  const std::string target = target_;
-  if (!committed && target.empty()) return false;
-  reloaded_ = true;
-  reload_pending_ = true;
-  navigating_ = false;
-  if (committed) {
-    webkit_web_view_reload(view_);
-  } else {
-    webkit_web_view_load_uri(view_, target.c_str());
-  }
-  return true;
+// The page's window was not cross-origin isolated in a process that shares memory, and that process
+// waits, running none of the window's scripts, for its end. Ended on purpose (neither a crash nor
+// counted as one), and the page, committed by then, is loaded again in a process without shared
+// memory, once per navigation. A second time within one navigation something else is wrong: the
+// process is left to end itself, which is a crash like any other.
+gboolean SharedMemoryPage::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (std::string_view(webkit_user_message_get_name(message)) != protocol::window_not_isolated) return FALSE;
+  auto* page = static_cast<SharedMemoryPage*>(self);
+  if (!page->navigation_.reload_for_window_not_isolated()) return TRUE;
+  webkit_web_view_terminate_web_process(page->view_);
+  webkit_web_view_reload(page->view_);
+  return TRUE;
 }
 
 }  // namespace platform::gtk

@@ -2,9 +2,9 @@
 // only, as browsers give it. The engine gives every isolated page a web process of its own but on
 // Linux never switches the script engine's shared memory on in it; our web process extension
 // (web_process/shared_memory.cpp) does, in the processes launched while a page navigates (the only
-// ones that can become an isolated page's), and ends such a process before any script of a window
-// that is not isolated runs. The page of a process ended so is loaded again without shared memory,
-// once per navigation.
+// ones that can become an isolated page's), and stops such a process before any script of a window
+// that is not isolated runs; the view ends it and loads that page again without shared memory, once
+// per navigation.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "isolation/shared_memory_navigation.hpp"
 
 namespace platform::gtk {
 
@@ -42,8 +44,9 @@ class SharedMemory {
   std::vector<SharedMemoryPage*> pages_;
 };
 
-// One view's side: which of its navigations may have met an armed process, and the one reload of a
-// page whose process the extension ended.
+// One view's side: whether one of its navigations is under way (a process launched meanwhile may
+// become an isolated page's), and the one reload of a page whose window was not isolated in a process
+// that shares memory.
 class SharedMemoryPage {
  public:
   SharedMemoryPage(SharedMemory& owner, WebKitWebView* view);
@@ -51,27 +54,15 @@ class SharedMemoryPage {
   SharedMemoryPage& operator=(const SharedMemoryPage&) = delete;
   ~SharedMemoryPage();
 
-  // For the view's web-process-terminated handler, before anything else looks at the end: true when
-  // the process that ended was armed (the extension ends such a process for a window that is not
-  // isolated) and the page is being loaded again without shared memory; false the second time within
-  // one navigation, and for every other end, which is then a crash like any other.
-  bool reload_without_shared_memory(WebKitWebProcessTerminationReason reason);
-
  private:
   friend class SharedMemory;
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self);
+  static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
 
   SharedMemory* owner_;
   WebKitWebView* view_;
-  bool navigating_ = false;      // a main-frame load has started and not yet committed or failed
-  bool armed_ = false;           // a process launched meanwhile was told to share memory
-  bool reload_pending_ = false;  // our reload was asked for and has not started
-  bool reloading_ = false;       // our reload without shared memory is under way
-  bool reloaded_ = false;        // this navigation was loaded again once already
-  std::string target_;           // where the main-frame navigation under way goes, once its response is in
+  detail::SharedMemoryNavigation navigation_;
 };
 
 }  // namespace platform::gtk
