@@ -28,12 +28,11 @@ constexpr const char* option = "useSharedArrayBuffer";
 // The script engine keeps its options in pages that it makes read-only when it starts, which in
 // this engine (2.50) happens before any extension is loaded: jsc_options_set_boolean(), documented
 // to work until the first script engine instance exists, faults on the write (measured, also in a
-// bare program that calls nothing before it). No script engine instance exists yet when the
-// extension starts and no page has been loaded, so the option is still read only later, when the
-// first window is made. The write is let through: each page it faults on is made writable for the
-// call and read-only again afterwards. A fault of another kind, or on another thread, goes to the
-// handler that was there before; a page that cannot be made writable ends the process, which the
-// program sees as an armed process's end and answers by loading the page without shared memory.
+// bare program that calls nothing before it). The option is read as each window and each worker is
+// made, and none is made before the process's first page, so the write is let through then: each
+// page of memory it faults on is made writable for the call and read-only again afterwards. A fault
+// of another kind, or on another thread, goes to the handler that was there before; a page that
+// cannot be made read-only again ends the process.
 class OptionPages {
  public:
   static bool set(const char* name, gboolean value) {
