@@ -10,11 +10,8 @@
 #include "web_process/shared_memory_protocol.hpp"
 
 namespace platform::gtk {
-namespace {
 
 namespace protocol = shared_memory_protocol;
-
-}  // namespace
 
 std::string shared_memory_extension_folder() {
   std::error_code error;
@@ -53,10 +50,11 @@ std::unique_ptr<SharedMemoryPage> SharedMemory::follow(WebKitWebView* view) {
   return std::make_unique<SharedMemoryPage>(*this, view);
 }
 
-// Emitted just before each web process starts. The process a page turns out to need is chosen only
-// once its response is in, so the UI cannot tell which launch is an isolated page's: every process
-// launched while a page navigates may be, and is armed, unless a page is being loaded again because
-// its armed process ended (that load must not meet shared memory again).
+// Emitted as each web process starts. The process a page turns out to need is chosen only once its
+// response is in, so the program cannot tell which launch is an isolated page's: every process
+// launched while a page navigates may be, and may share memory, unless a page is being loaded again
+// because one of its windows was not isolated in such a process (that load must not meet shared
+// memory again).
 void SharedMemory::on_initialize_web_extensions(WebKitWebContext* context, gpointer self) {
   auto* memory = static_cast<SharedMemory*>(self);
   const auto& pages = memory->pages_;
