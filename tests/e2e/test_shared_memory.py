@@ -184,6 +184,16 @@ fetch("/report/page?path=controlled&sab=" + typeof SharedArrayBuffer + "&control
 }
 
 
+# An isolated page with frames of its own that load no document from a server (an empty one, one of
+# srcdoc, one made by script): isolated as their page is, they cost it nothing.
+BLANK_FRAMES = """<!doctype html><html lang="en"><head><meta charset="utf-8"><title>frames</title></head>
+<body><iframe id="empty"></iframe><iframe id="inline" srcdoc="<p>inline</p>"></iframe><script>
+const made = document.body.appendChild(document.createElement("iframe"));
+addEventListener("load", () => fetch("/report/frames?sab=" + typeof SharedArrayBuffer + "&isolated=" +
+  [empty, inline, made].map(frame => frame.contentWindow.crossOriginIsolated).join()));
+</script></body></html>"""
+
+
 def build_threads_module():
     """The C above as a WebAssembly module with atomics and an imported shared memory, made with
     Debian's clang and lld (wasm-ld)."""
@@ -230,6 +240,8 @@ class SharedMemoryTest(DisplayTestCase):
             cls.pages[path] = (*html(text), headers)
         cls.pages[WORKERS + "service.js"] = ("text/javascript", SERVICE_WORKER.encode(), ISOLATION)
         cls.pages[WORKERS + "shared.js"] = ("text/javascript", SHARED_WORKER.encode(), ISOLATION)
+        cls.pages["/blank-frames/"] = (*html(BLANK_FRAMES), ISOLATION)
+        cls.pages["/to-blank-frames/"] = (*html('<!doctype html><script>location.href = "/blank-frames/";</script>'), [])
         cls.pages["/threads/"] = (*html(THREADS_PAGE), ISOLATION)
         cls.pages["/threads/threads.wasm"] = ("application/wasm", build_threads_module(), ISOLATION)
         super().setUpClass()
@@ -327,6 +339,12 @@ class SharedMemoryTest(DisplayTestCase):
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+    def test_frames_of_an_isolated_page_without_a_document_of_their_own_keep_its_shared_memory(self):
+        shell = self.start(self.server.origin + "/to-blank-frames/")
+        fields, _ = self.server.report("frames", timeout=60)
+        self.assertEqual((fields["sab"], fields["isolated"]), ("function", "true,true,true"), self.stderr(shell))
+        self.assertEqual(self.page_requests("/blank-frames/"), 1, "loaded again")
 
     def test_threaded_webassembly_runs_on_an_isolated_page(self):
         shell = self.start(self.server.origin + "/threads/")
