@@ -1,7 +1,10 @@
 """Shared memory exactly where a browser gives it: SharedArrayBuffer (and with it threaded WebAssembly)
 on cross-origin-isolated pages (COOP same-origin + COEP require-corp) and nowhere else, in one view
-that goes from plain pages to isolated ones and back; a page whose process had to be ended because it
-would have shared memory without isolation is loaded once more, and runs."""
+that goes from plain pages to isolated ones and back, in frames, and in shared and service workers; a
+page whose process had to be ended because it would have shared memory without isolation is loaded
+once more and runs, and that end is no crash; a threaded WebAssembly module built here runs with two
+threads on an isolated page; shared memory that whoever started the program switched on everywhere is
+left alone."""
 
 import json
 import os
