@@ -32,6 +32,15 @@ function(talvenor_linux_front front program)
   # 60 microseconds faster still, not worth giving up address randomisation for.
   target_link_options(${front} PRIVATE -static-pie)
 
+  # The platform's web process extension, in the folder beside the program where the program looks.
+  get_target_property(extension_folder platform_web_process PLATFORM_FOLDER)
+  set(extension_dir "${TALVENOR_PROGRAM_FROM_PREFIX}/${extension_folder}")
+  set_target_properties(platform_web_process PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${extension_dir}")
+  add_dependencies(${program} platform_web_process)
+
   install(TARGETS ${front} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(TARGETS ${program} RUNTIME DESTINATION "${TALVENOR_PROGRAM_FROM_PREFIX}")
+  # A library is not run: no execute bits (Debian policy).
+  install(TARGETS platform_web_process LIBRARY DESTINATION "${extension_dir}"
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

@@ -20,6 +20,8 @@ PACKAGE_FILE = "talvenor_0.1.0_amd64.deb"
 # What users start, and the real program it starts in its place.
 FRONT = "usr/bin/talvenor-desktop"
 PROGRAM = "usr/lib/talvenor-desktop/talvenor-desktop"
+# The web engine's extension that gives cross-origin-isolated pages shared memory, beside the program.
+WEB_PROCESS_EXTENSION = "usr/lib/talvenor-desktop/web-process/libshared-memory.so"
 # Lintian takes the front, a static PIE, for a library without dependencies; the package says why not.
 LINTIAN_OVERRIDES = "usr/share/lintian/overrides/talvenor"
 DESKTOP_ENTRY = "usr/share/applications/com.vornhaldt.talvenor.desktop"
@@ -37,8 +39,9 @@ TOOLS = {"dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "lintian": "lintian",
 
 GAME_PAGE = b"""<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>fixture game</title></head>
-<body><script>fetch("/report/loaded");</script></body></html>
+<body><script>fetch("/report/loaded?sab=" + typeof SharedArrayBuffer);</script></body></html>
 """
+ISOLATION = [("Cross-Origin-Opener-Policy", "same-origin"), ("Cross-Origin-Embedder-Policy", "require-corp")]
 
 
 def tool(name):
@@ -53,7 +56,8 @@ def run(*command, cwd=None):
 
 
 class DebianPackageTest(DisplayTestCase):
-    pages = {"/play/": ("text/html; charset=utf-8", GAME_PAGE, [])}
+    pages = {"/play/": ("text/html; charset=utf-8", GAME_PAGE, []),
+             "/isolated/": ("text/html; charset=utf-8", GAME_PAGE, ISOLATION)}
 
     @classmethod
     def setUpClass(cls):
@@ -90,7 +94,7 @@ class DebianPackageTest(DisplayTestCase):
 
     # --- contents ----------------------------------------------------------------------------------
 
-    def test_files_are_the_programs_desktop_entry_icons_metainfo_and_lintian_overrides(self):
+    def test_files_are_the_programs_extension_desktop_entry_icons_metainfo_and_lintian_overrides(self):
         listing = run("dpkg-deb", "-c", self.deb)
         self.assertEqual(listing.returncode, 0, listing.stderr)
         files = {}
@@ -98,15 +102,16 @@ class DebianPackageTest(DisplayTestCase):
             mode, owner, _size, _date, _time, path = line.split(None, 5)
             if not mode.startswith("d"):
                 files[path.removeprefix("./")] = (mode, owner)
-        expected = {FRONT: "-rwxr-xr-x", PROGRAM: "-rwxr-xr-x", DESKTOP_ENTRY: "-rw-r--r--", METAINFO: "-rw-r--r--",
+        expected = {FRONT: "-rwxr-xr-x", PROGRAM: "-rwxr-xr-x", WEB_PROCESS_EXTENSION: "-rw-r--r--",
+                    DESKTOP_ENTRY: "-rw-r--r--", METAINFO: "-rw-r--r--",
                     LINTIAN_OVERRIDES: "-rw-r--r--",
                     **{icon: "-rw-r--r--" for icon in ICONS}, **{doc: "-rw-r--r--" for doc in POLICY_FILES}}
         self.assertEqual(set(files), set(expected))
         for path, mode in expected.items():
             self.assertEqual(files[path], (mode, "root/root"), path)
 
-    def test_programs_are_stripped_x86_64_executables(self):
-        for path in (FRONT, PROGRAM):
+    def test_programs_and_the_extension_are_stripped_x86_64_files(self):
+        for path in (FRONT, PROGRAM, WEB_PROCESS_EXTENSION):
             with open(self.unpacked(path), "rb") as f:
                 header = f.read(64)
             self.assertEqual(header[:4], b"\x7fELF", path)
@@ -138,7 +143,8 @@ class DebianPackageTest(DisplayTestCase):
         self.addCleanup(shutil.rmtree, work, ignore_errors=True)
         os.mkdir(os.path.join(work, "debian"))
         open(os.path.join(work, "debian", "control"), "w").close()
-        computed = run("dpkg-shlibdeps", "-O", self.unpacked(FRONT), self.unpacked(PROGRAM), cwd=work)
+        computed = run("dpkg-shlibdeps", "-O", self.unpacked(FRONT), self.unpacked(PROGRAM),
+                       self.unpacked(WEB_PROCESS_EXTENSION), cwd=work)
         self.assertEqual(computed.returncode, 0, computed.stderr)
         match = re.search(r"^shlibs:Depends=(.*)$", computed.stdout, re.MULTILINE)
         self.assertIsNotNone(match, computed.stdout)
@@ -205,6 +211,16 @@ class DebianPackageTest(DisplayTestCase):
                          'WM_NAME = "Talvenor"')
         shell.close_window(window)
         self.assertEqual(shell.wait(30), 0, shell.stderr().decode(errors="replace"))
+
+    def test_the_unpacked_program_gives_isolated_pages_shared_memory_with_its_extension(self):
+        # The program finds the extension beside itself, wherever it was unpacked.
+        shell = self.start(self.server.origin + "/play/")
+        fields, _ = self.server.report("loaded", timeout=30)
+        self.assertEqual(fields["sab"], "undefined")
+        shell.stop()
+        shell = self.start(self.server.origin + "/isolated/")
+        fields, _ = self.server.report("loaded", timeout=30)
+        self.assertEqual(fields["sab"], "function", shell.stderr().decode(errors="replace"))
 
 if __name__ == "__main__":
     unittest.main()

@@ -173,9 +173,8 @@ EVERY_PAGE = {
 CASES = [
     # (path, headers, what differs)
     ("/plain/", [], {"isolated": "false", "sharedMemory": "absent"}),
-    # The engine ties SharedArrayBuffer to no isolated process on Linux; its only switch would give it
-    # to every page, which the program does not do (see the README).
-    ("/isolated/", ISOLATION, {"isolated": "true", "sharedMemory": "absent"}),
+    # Shared memory on cross-origin-isolated pages only, as in a browser (test_shared_memory.py).
+    ("/isolated/", ISOLATION, {"isolated": "true", "sharedMemory": "shared"}),
 ]
 
 

@@ -137,6 +137,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   g_object_set_data(G_OBJECT(widget), native_window_key, owner);
   follow_full_screen(self->view_);
   attach_shortcut_keys(self->view_);
+  self->shared_memory_ = web_context.shared_memory().follow(self->view_);
   self->recovery_ = std::make_unique<PageRecovery>(self->view_);
   self->permissions_ = std::make_unique<PagePermissions>(self->view_, window, web_context.permissions());
   self->hung_page_ = std::make_unique<HungPageWatch>(self->view_);
@@ -210,6 +211,7 @@ void GtkNativeWindow::detach_view() {
   drop_target_.reset();
   hung_page_.reset();
   recovery_.reset();
+  shared_memory_.reset();
   permissions_.reset();
   disconnect_page_messages(webkit_web_view_get_user_content_manager(view_), &message_sink_);
   g_signal_handlers_disconnect_by_data(view_, this);

@@ -64,6 +64,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   WebKitWebView* view_ = nullptr;  // owned by window_; null once a page closed it
   PageMessageSink message_sink_;
   std::unique_ptr<FileDropTarget> drop_target_;  // lives no longer than view_
+  std::unique_ptr<SharedMemoryPage> shared_memory_;  // lives no longer than view_
   std::unique_ptr<PageRecovery> recovery_;       // lives no longer than view_
   std::unique_ptr<PagePermissions> permissions_;  // lives no longer than view_
   std::unique_ptr<HungPageWatch> hung_page_;     // lives no longer than view_

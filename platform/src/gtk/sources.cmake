@@ -34,9 +34,25 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/web_view/page_leave.cpp
   src/gtk/web_view/page_scripts.cpp
   src/gtk/web_view/shortcut_keys.cpp
+  src/gtk/web_view/shared_memory.cpp
   src/gtk/web_view/web_context.cpp
   src/gtk/web_view/web_platform.cpp
 )
 # Files of a subsystem folder name the backend's other headers from src/gtk.
 set(PLATFORM_BACKEND_INCLUDE_DIRS src/gtk)
 set(PLATFORM_BACKEND_LIBS PkgConfig::PLATFORM_GTK Threads::Threads)
+
+# The web process extension (web_process/): a module the engine loads into each of its web
+# processes from the folder beside the program that its property PLATFORM_FOLDER names; whoever
+# places the program places the module there too (its LIBRARY_OUTPUT_DIRECTORY and install rule).
+set(PLATFORM_WEB_PROCESS_FOLDER "web-process")
+pkg_check_modules(PLATFORM_WEB_PROCESS REQUIRED IMPORTED_TARGET GLOBAL webkit2gtk-web-extension-4.1)
+add_library(platform_web_process MODULE src/gtk/web_process/shared_memory.cpp)
+add_library(talvenor::platform_web_process ALIAS platform_web_process)
+set_target_properties(platform_web_process PROPERTIES OUTPUT_NAME "shared-memory" PREFIX "lib"
+  PLATFORM_FOLDER "${PLATFORM_WEB_PROCESS_FOLDER}")
+target_include_directories(platform_web_process PRIVATE src/gtk)
+target_link_libraries(platform_web_process PRIVATE PkgConfig::PLATFORM_WEB_PROCESS)
+set(PLATFORM_BACKEND_DEFINITIONS
+  PLATFORM_WEB_PROCESS_FOLDER="${PLATFORM_WEB_PROCESS_FOLDER}"
+  PLATFORM_SHARED_MEMORY_EXTENSION="$<TARGET_FILE_NAME:platform_web_process>")

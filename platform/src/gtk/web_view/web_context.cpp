@@ -42,11 +42,12 @@ Result<WebContext> WebContext::create(const Context& context) {
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  auto shared_memory = std::make_unique<SharedMemory>(web_context.get());
   connect_downloads(web_context.get());
   auto permissions = std::make_unique<PermissionStore>(folder);
   g_signal_connect(web_context.get(), "initialize-notification-permissions",
                    G_CALLBACK(&WebContext::on_initialize_notification_permissions), permissions.get());
-  return WebContext(std::move(web_context), std::move(permissions));
+  return WebContext(std::move(web_context), std::move(permissions), std::move(shared_memory));
 }
 
 void WebContext::serve_local_schemes(const detail::PageBridge& bridge) {

@@ -12,6 +12,7 @@
 #include "permissions/permission_store.hpp"
 #include "platform/context.hpp"
 #include "platform/result.hpp"
+#include "shared_memory.hpp"
 
 namespace platform::gtk {
 
@@ -26,16 +27,19 @@ class WebContext {
 
   WebKitWebContext* get() const { return context_.get(); }
   PermissionStore& permissions() const { return *permissions_; }
+  SharedMemory& shared_memory() const { return *shared_memory_; }
 
  private:
-  WebContext(GObjectPtr<WebKitWebContext> context, std::unique_ptr<PermissionStore> permissions)
-      : context_(std::move(context)), permissions_(std::move(permissions)) {}
+  WebContext(GObjectPtr<WebKitWebContext> context, std::unique_ptr<PermissionStore> permissions,
+             std::unique_ptr<SharedMemory> shared_memory)
+      : context_(std::move(context)), permissions_(std::move(permissions)), shared_memory_(std::move(shared_memory)) {}
   static void on_initialize_notification_permissions(WebKitWebContext* context, gpointer store);
 
   GObjectPtr<WebKitWebContext> context_;
   bool serves_local_schemes_ = false;
   // Its address is the engine's signal data: it stays put when the web context moves.
   std::unique_ptr<PermissionStore> permissions_;
+  std::unique_ptr<SharedMemory> shared_memory_;  // the same
 };
 
 }  // namespace platform::gtk
