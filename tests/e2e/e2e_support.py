@@ -449,7 +449,8 @@ class Shell:
             os.makedirs(os.path.join(home, folder), exist_ok=True)
         if "XDG_RUNTIME_DIR" in env:
             os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        env = {k.encode(): v.encode() for k, v in env.items()}
+        # A value may be bytes, for what is not UTF-8.
+        env = {k.encode(): v if isinstance(v, bytes) else v.encode() for k, v in env.items()}
         if game_url is not None:
             env[b"TALVENOR_GAME_URL"] = game_url if isinstance(game_url, bytes) else game_url.encode()
         self.env = env

@@ -152,7 +152,7 @@ detail::LaunchActivation launch_activation_from_environment() {
     const char* value = std::getenv(name);
     return value != nullptr ? detail::accepted_activation_token(value) : std::string();
   };
-  return {token("XDG_ACTIVATION_TOKEN"), token("DESKTOP_STARTUP_ID")};
+  return {token(activation_token_variable), token(startup_id_variable)};
 }
 
 bool hand_over(const sockaddr_un& address, int lock, const detail::LaunchActivation& activation) {

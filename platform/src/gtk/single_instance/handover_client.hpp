@@ -61,9 +61,13 @@ inline constexpr char instance_lock_fd_variable[] = "TALVENOR_INSTANCE_LOCK_FD";
 // The socket address of `path`; nullopt when the path is too long for one.
 std::optional<sockaddr_un> socket_address(const std::string& path);
 
-// The tokens the launcher gave this process for raising a window (XDG_ACTIVATION_TOKEN,
-// DESKTOP_STARTUP_ID), as they stand in the environment now; each one that is not an accepted token
-// (launch_message.hpp) is left out.
+// Where a launcher puts the tokens for raising the window of the program it starts: xdg-activation's
+// on Wayland, the startup notification id on X11. They are this process's own, never to be inherited.
+inline constexpr char activation_token_variable[] = "XDG_ACTIVATION_TOKEN";
+inline constexpr char startup_id_variable[] = "DESKTOP_STARTUP_ID";
+
+// The tokens the launcher gave this process, as they stand in the environment now; each one that is not
+// an accepted token (launch_message.hpp) is left out.
 detail::LaunchActivation launch_activation_from_environment();
 
 // A second launch: up to 40 connection attempts 25 ms apart, then the launch message with this

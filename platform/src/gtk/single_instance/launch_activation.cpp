@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "handover_client.hpp"
+
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -32,13 +34,13 @@ std::string token_for_this_display(const detail::LaunchActivation& activation) {
 
 void adopt_own_launch_tokens() {
 #ifdef GDK_WINDOWING_WAYLAND
-  if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token != nullptr && on_wayland()) {
+  if (const char* token = std::getenv(activation_token_variable); token != nullptr && on_wayland()) {
     const std::string accepted = detail::accepted_activation_token(token);
     if (!accepted.empty()) gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), accepted.c_str());
   }
 #endif
-  unsetenv("XDG_ACTIVATION_TOKEN");
-  unsetenv("DESKTOP_STARTUP_ID");
+  unsetenv(activation_token_variable);
+  unsetenv(startup_id_variable);
 }
 
 LaunchActivationScope::LaunchActivationScope(const detail::LaunchActivation& activation) {
