@@ -138,8 +138,9 @@ class Xvfb:
 
 class Mutter:
     """GNOME's compositor, headless, with one virtual monitor of `size` physical pixels at `scale`, on
-    a private runtime folder (where its socket is) and a private session bus (where its remote-desktop
-    interface presses keys for the tests: headless, it has no input device of its own). No X server."""
+    a private runtime folder (where its socket is) and a private session bus, where its remote-desktop
+    interface gives it a virtual keyboard (headless, it has no input device of its own; it has no
+    pointer either, which needs a screen-cast stream). No X server."""
 
     SOCKET = "wayland-e2e"
 
@@ -185,9 +186,17 @@ class Mutter:
         if self.process.poll() is not None:
             self.stop()
             raise AssertionError("mutter did not start: " + self.log())
+        self.keyboard = None
         if scale != 1 and f"{scale}.0" not in self.monitor_state():
             self.stop()
             raise AssertionError(f"mutter did not take the monitor scale {scale}: {self.monitor_state()}")
+        # The keyboard is on the seat before any program starts.
+        self.keyboard = subprocess.Popen([setting("TALVENOR_WAYLAND_PROBE"), "keyboard"],
+                                         env={"PATH": os.environ["PATH"], "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.keyboard.stdout.readline().strip() != "ready":
+            self.stop()
+            raise AssertionError("no keyboard on the compositor: " + self.log())
         self.display = self.socket
 
     def log(self):
@@ -212,17 +221,19 @@ class Mutter:
     def press(self, *combinations):
         """Presses keys (xdotool's names: "alt+F4", "Escape") on a virtual keyboard; they go to the
         window the compositor has focused."""
-        done = subprocess.run([setting("TALVENOR_WAYLAND_PROBE"), "keys", *combinations],
-                              env={"PATH": os.environ["PATH"], "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
-                              capture_output=True, text=True, timeout=60)
-        if done.returncode != 0:
-            raise AssertionError(f"the keys {combinations} were not pressed: {done.stderr.strip()}")
+        self.keyboard.stdin.write("keys " + " ".join(combinations) + "\n")
+        self.keyboard.stdin.flush()
+        answer = self.keyboard.stdout.readline().strip()
+        if answer != "done":
+            raise AssertionError(f"the keys {combinations} were not pressed: {answer or 'the keyboard is gone'}")
 
     def run(self, *command, check=True):
         raise AssertionError(f"{command[0]} is an X11 tool and this display is Wayland: mark the test "
                              "x11_only(reason) (e2e_support), or give it a Wayland path")
 
     def stop(self):
+        if self.keyboard is not None:
+            self.keyboard.communicate(input="", timeout=10)
         end_process(self.process)
         self._log.close()
         self.bus.stop()
@@ -259,6 +270,17 @@ class Protocol:
         (object, arguments)."""
         return [(obj, args) for sent, obj, name, args in self.messages
                 if sent and name == message and (to is None or obj == to)]
+
+    def keyboard_focus(self):
+        """The surface the keyboard is in now (wl_keyboard enter without a leave since), or None."""
+        focus = None
+        for sent, obj, name, args in self.messages:
+            if not sent and obj.startswith("wl_keyboard@"):
+                if name == "enter":
+                    focus = args.split(", ")[1]
+                elif name == "leave":
+                    focus = None
+        return focus
 
     def toplevels(self):
         """Every top-level window the program made, in order: a WaylandWindow each with its
@@ -524,10 +546,27 @@ class Shell:
                     pending.append(child)
         return found
 
+    def wait_for_keyboard(self, window, timeout=20):
+        """On Wayland: waits until the compositor has given `window` the keyboard."""
+        if not wait_until(lambda: self.protocol().keyboard_focus() == window.surface, timeout, interval=0.1):
+            raise AssertionError(f"the keyboard did not enter {window} within {timeout} s "
+                                 f"(it is in {self.protocol().keyboard_focus()})")
+
+    def gesture(self, window):
+        """Gives the page a player's gesture (the user activation that full screen and a leave prompt
+        ask for): on X11 a click into the window (XTEST); on Wayland a key press ("x") on the
+        compositor's virtual keyboard, which goes to the focused window. Pages listen for both."""
+        if self.wayland:
+            self.wait_for_keyboard(window)
+            self.display.press("x")
+            return
+        self.xvfb.run("xdotool", "mousemove", "--window", str(window), "200", "200", "click", "1")
+
     def close_window(self, window):
         """Asks the window to close as a window manager's close button does: on X11 WM_DELETE_WINDOW; on
         Wayland the compositor's close (xdg_toplevel.close) for the focused window, by its shortcut."""
         if self.wayland:
+            self.wait_for_keyboard(window)
             self.display.press("alt+F4")
             return
         self.xvfb.run(setting("TALVENOR_X11_PROBE"), "close", str(window))

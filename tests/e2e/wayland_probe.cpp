@@ -1,12 +1,16 @@
 // A small tool for the end-to-end tests on GNOME's compositor, which runs headless there without any
-// input device: it presses keys as a keyboard would, through the compositor's remote-desktop
-// interface on the session bus named by DBUS_SESSION_BUS_ADDRESS (a virtual keyboard whose keys go to
-// the focused window, the compositor's own shortcuts such as Alt+F4 included).
+// input device: a keyboard, through the compositor's remote-desktop interface on the session bus named
+// by DBUS_SESSION_BUS_ADDRESS (a virtual keyboard whose keys go to the focused window, the compositor's
+// own shortcuts such as Alt+F4 included). It stays for the compositor's whole life, so that programs
+// find the keyboard on the seat when they start: keys pressed on a keyboard that has just appeared
+// reach no program, which has not bound it yet.
 #include <X11/Xlib.h>
 #include <gio/gio.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,11 @@ namespace {
 constexpr const char* service = "org.gnome.Mutter.RemoteDesktop";
 
 int usage() {
-  std::fputs("usage: wayland-probe keys <combination>... (as xdotool names them: alt+F4, Escape, ctrl+r)\n", stderr);
+  std::fputs("usage: wayland-probe keyboard\n"
+             "  prints \"ready\" once the keyboard is there, then reads lines \"keys <combination>...\"\n"
+             "  (as xdotool names them: alt+F4, Escape, ctrl+r) and answers \"done\" or \"failed\" for each,\n"
+             "  until standard input closes\n",
+             stderr);
   return 2;
 }
 
@@ -53,25 +61,11 @@ bool combination(const std::string& text, std::vector<unsigned>& keysyms) {
 }
 
 // Presses each combination's keys in order and lets them go in reverse, 50 ms apart.
-int press(GDBusConnection* bus, char** combinations, int count) {
-  GVariant* created = call(bus, "/org/gnome/Mutter/RemoteDesktop", service, "CreateSession", nullptr,
-                           G_VARIANT_TYPE("(o)"));
-  if (created == nullptr) return 1;
-  const gchar* path = nullptr;
-  g_variant_get(created, "(&o)", &path);
-  const std::string session(path);
-  g_variant_unref(created);
+bool press(GDBusConnection* bus, const std::string& session, const std::vector<std::string>& combinations) {
   const char* interface = "org.gnome.Mutter.RemoteDesktop.Session";
-  GVariant* started = call(bus, session.c_str(), interface, "Start", nullptr, nullptr);
-  if (started == nullptr) return 1;
-  g_variant_unref(started);
-  int code = 0;
-  for (int i = 0; i < count && code == 0; ++i) {
+  for (const std::string& text : combinations) {
     std::vector<unsigned> keysyms;
-    if (!combination(combinations[i], keysyms)) {
-      code = 2;
-      break;
-    }
+    if (!combination(text, keysyms)) return false;
     auto send = [&](unsigned keysym, bool pressed) {
       GVariant* done = call(bus, session.c_str(), interface, "NotifyKeyboardKeysym",
                             g_variant_new("(ub)", keysym, pressed ? TRUE : FALSE), nullptr);
@@ -81,21 +75,51 @@ int press(GDBusConnection* bus, char** combinations, int count) {
       return true;
     };
     for (unsigned keysym : keysyms) {
-      if (!send(keysym, true)) code = 1;
+      if (!send(keysym, true)) return false;
     }
     for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) {
-      if (!send(*it, false)) code = 1;
+      if (!send(*it, false)) return false;
     }
   }
-  GVariant* stopped = call(bus, session.c_str(), interface, "Stop", nullptr, nullptr);
+  return true;
+}
+
+int keyboard(GDBusConnection* bus) {
+  GVariant* created = call(bus, "/org/gnome/Mutter/RemoteDesktop", service, "CreateSession", nullptr,
+                           G_VARIANT_TYPE("(o)"));
+  if (created == nullptr) return 1;
+  const gchar* path = nullptr;
+  g_variant_get(created, "(&o)", &path);
+  const std::string session(path);
+  g_variant_unref(created);
+  GVariant* started = call(bus, session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr, nullptr);
+  if (started == nullptr) return 1;
+  g_variant_unref(started);
+  // The compositor adds the virtual keyboard to the seat at its first key: one pressed now, before any
+  // program runs, reaches no one.
+  if (!press(bus, session, {"Shift_L"})) return 1;
+  std::puts("ready");
+  std::fflush(stdout);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    std::vector<std::string> combinations;
+    for (std::string word; words >> word;) combinations.push_back(word);
+    const bool done = verb == "keys" && !combinations.empty() && press(bus, session, combinations);
+    std::puts(done ? "done" : "failed");
+    std::fflush(stdout);
+  }
+  GVariant* stopped = call(bus, session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Stop", nullptr, nullptr);
   if (stopped != nullptr) g_variant_unref(stopped);
-  return code;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "keys") != 0) return usage();
+  if (argc != 2 || std::strcmp(argv[1], "keyboard") != 0) return usage();
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
@@ -103,7 +127,7 @@ int main(int argc, char** argv) {
     g_error_free(error);
     return 1;
   }
-  const int code = press(bus, argv + 2, argc - 2);
+  const int code = keyboard(bus);
   g_object_unref(bus);
   return code;
 }
