@@ -143,6 +143,8 @@ class GameWindowTest(DisplayTestCase):
             keys = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
         self.assertEqual(keys.get("StartupWMClass"), IDENTIFIER)
         self.assertEqual(keys.get("Icon"), IDENTIFIER)
+        # Launchers then give each launch a startup id (and on Wayland an activation token).
+        self.assertEqual(keys.get("StartupNotify"), "true")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
@@ -187,7 +189,9 @@ class WaylandWindowTest(DisplayTestCase):
         self.assertEqual((report["size"], report["ratio"]), ("1280x800", str(self.scale)))
         self.assertEqual(window.app_id, IDENTIFIER)
         with open(setting("TALVENOR_E2E_DESKTOP_ENTRY"), encoding="utf-8") as f:
-            self.assertIn(f"StartupWMClass={IDENTIFIER}\n", f.read())
+            entry = f.read()
+        self.assertIn(f"StartupWMClass={IDENTIFIER}\n", entry)
+        self.assertIn("StartupNotify=true\n", entry)
         self.assertEqual(os.path.basename(setting("TALVENOR_E2E_DESKTOP_ENTRY")), window.app_id + ".desktop")
         # Sizes on the protocol are logical; the window geometry is the page and the title bar.
         extra_width, extra_height = decorations(window, (1280, 800))
