@@ -221,11 +221,22 @@ class Mutter:
     def press(self, *combinations):
         """Presses keys (xdotool's names: "alt+F4", "Escape") on a virtual keyboard; they go to the
         window the compositor has focused."""
-        self.keyboard.stdin.write("keys " + " ".join(combinations) + "\n")
+        self._input("keys " + " ".join(combinations))
+
+    def move_pointer(self, dx, dy):
+        """Moves the virtual pointer by (dx, dy) logical pixels; it stops at the monitor's edges."""
+        self._input(f"move {dx} {dy}")
+
+    def button(self, pressed):
+        """Presses (True) or lets go of (False) the virtual pointer's left button."""
+        self._input("press" if pressed else "release")
+
+    def _input(self, command):
+        self.keyboard.stdin.write(command + "\n")
         self.keyboard.stdin.flush()
         answer = self.keyboard.stdout.readline().strip()
         if answer != "done":
-            raise AssertionError(f"the keys {combinations} were not pressed: {answer or 'the keyboard is gone'}")
+            raise AssertionError(f"the input {command!r} was not made: {answer or 'the input devices are gone'}")
 
     def run(self, *command, check=True):
         raise AssertionError(f"{command[0]} is an X11 tool and this display is Wayland: mark the test "

@@ -1,12 +1,15 @@
 """File drops on Linux: files dragged onto the window from a file manager are taken by the shell (the
 copy cursor shows, the drop is accepted, and nothing reaches the page), while other drags (text) still
-reach the page. The drags are real XDND drags by a small X client of ours."""
+reach the page. On X11 the drags are real XDND drags by a small X client of ours; on Wayland a small
+Wayland client of ours drags from a window of its own with the compositor's virtual pointer."""
 
 import os
+import select
+import subprocess
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, geometry, setting
+from e2e_support import DisplayTestCase, geometry, setting, wayland_only, x11_only
 
 DROP_PAGE = b"""<!doctype html>
 <html lang="en">
@@ -32,6 +35,7 @@ DROP_PAGE = b"""<!doctype html>
 """
 
 
+@x11_only("drags with the X11 probe's XDND source")
 class FileDropTest(DisplayTestCase):
     pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, [])}
 
@@ -87,6 +91,87 @@ class FileDropTest(DisplayTestCase):
         self.assertGreater(int(seen["dragover"]), 0)
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
+
+
+class DragSource:
+    """Our Wayland client's window, from which a file list is dragged; it reports what the compositor
+    tells the drag's source (see wayland_drag.cpp)."""
+
+    def __init__(self, mutter, uri_list):
+        self.process = subprocess.Popen([setting("TALVENOR_WAYLAND_DRAG"), uri_list],
+                                        env={"PATH": os.environ["PATH"], "WAYLAND_DISPLAY": mutter.socket},
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.process.kill()
+            raise AssertionError("the drag source did not show its window")
+
+    def line(self, timeout):
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        return self.process.stdout.readline().strip() if ready else None
+
+    def until(self, last, timeout=15):
+        """Its lines up to `last` (or "cancelled")."""
+        lines = []
+        deadline = time.monotonic() + timeout
+        while not lines or lines[-1] not in (last, "cancelled"):
+            line = self.line(max(0.0, deadline - time.monotonic()))
+            if line is None:
+                raise AssertionError(f"the drag source said {lines}, and no {last!r} within {timeout} s")
+            lines.append(line)
+        return lines
+
+    def stop(self):
+        self.process.communicate(input="", timeout=10)
+
+
+@wayland_only("drags with a Wayland client's data source and the compositor's virtual pointer")
+class WaylandFileDropTest(DisplayTestCase):
+    pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, [])}
+
+    def find_source(self, source):
+        """Moves the pointer over the screen, row by row from the top left, until it enters the drag
+        source's window; gives the pointer's place then."""
+        for y in range(50, 1080, 100):
+            self.display.move_pointer(-10000, -10000)
+            self.display.move_pointer(50, y)
+            for x in range(50, 1920, 100):
+                if x > 50:
+                    self.display.move_pointer(100, 0)
+                line = source.line(0.2)
+                if line is not None and line.startswith("entered"):
+                    return x, y
+        raise AssertionError("the pointer never entered the drag source's window")
+
+    def test_dropped_files_are_taken_by_the_shell(self):
+        dropped = os.path.join(self.home, "save game.dat")
+        with open(dropped, "wb") as writer:
+            writer.write(b"not for the page\n")
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        source = DragSource(self.display, "file://" + dropped.replace(" ", "%20") + "\r\n")
+        self.addCleanup(source.stop)
+        x, y = self.find_source(source)
+        self.display.button(True)
+        self.assertEqual(source.until("dragging"), ["dragging"])
+        # Across to the middle of the screen, where the game window is and the source's is not.
+        for _ in range(10):
+            self.display.move_pointer((960 - x) / 10, (540 - y) / 10)
+        entered = [args for sent, obj, name, args in shell.protocol().messages
+                   if not sent and obj.startswith("wl_data_device@") and name == "enter"]
+        self.assertTrue(entered and f", {window.surface}, " in entered[-1], f"the drag never entered {window}: {entered}")
+        self.display.button(False)
+        said = source.until("finished")
+        self.assertIn("target text/uri-list", said, "the file list was not accepted")
+        self.assertEqual([line for line in said if line.startswith("action")][-1:], ["action copy"], said)
+        self.assertEqual(said[-2:], ["dropped", "finished"])
+        self.assertEqual(self.seen_by_page(), {"dragenter": "0", "dragover": "0", "drop": "0", "cookie": ""})
+        self.assertNotIn("dropped", [path.split("?")[0].rsplit("/", 1)[-1] for path in self.server.requests])
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+        self.assertEqual(shell.stderr(), b"")
+
+    seen_by_page = FileDropTest.seen_by_page
 
 
 if __name__ == "__main__":

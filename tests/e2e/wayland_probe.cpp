@@ -1,7 +1,8 @@
 // A small tool for the end-to-end tests on GNOME's compositor, which runs headless there without any
-// input device: a keyboard, through the compositor's remote-desktop interface on the session bus named
-// by DBUS_SESSION_BUS_ADDRESS (a virtual keyboard whose keys go to the focused window, the compositor's
-// own shortcuts such as Alt+F4 included). It stays for the compositor's whole life, so that programs
+// input device: a keyboard and a pointer, through the compositor's remote-desktop interface on the
+// session bus named by DBUS_SESSION_BUS_ADDRESS (virtual devices: keys go to the focused window, the
+// compositor's own shortcuts such as Alt+F4 included; the pointer moves by distances only, since
+// moving it to a place needs a screen-cast stream). It stays for the compositor's whole life, so that programs
 // find the keyboard on the seat when they start: keys pressed on a keyboard that has just appeared
 // reach no program, which has not bound it yet.
 #include <X11/Xlib.h>
@@ -21,7 +22,8 @@ constexpr const char* service = "org.gnome.Mutter.RemoteDesktop";
 int usage() {
   std::fputs("usage: wayland-probe keyboard\n"
              "  prints \"ready\" once the keyboard is there, then reads lines \"keys <combination>...\"\n"
-             "  (as xdotool names them: alt+F4, Escape, ctrl+r) and answers \"done\" or \"failed\" for each,\n"
+             "  (as xdotool names them: alt+F4, Escape, ctrl+r), \"move <dx> <dy>\" (the pointer, in logical\n"
+             "  pixels), \"press\" and \"release\" (its left button), and answers \"done\" or \"failed\" for each,\n"
              "  until standard input closes\n",
              stderr);
   return 2;
@@ -84,6 +86,14 @@ bool press(GDBusConnection* bus, const std::string& session, const std::vector<s
   return true;
 }
 
+bool pointer(GDBusConnection* bus, const std::string& session, const char* method, GVariant* arguments) {
+  GVariant* done = call(bus, session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", method, arguments, nullptr);
+  if (done == nullptr) return false;
+  g_variant_unref(done);
+  g_usleep(50000);
+  return true;
+}
+
 int keyboard(GDBusConnection* bus) {
   GVariant* created = call(bus, "/org/gnome/Mutter/RemoteDesktop", service, "CreateSession", nullptr,
                            G_VARIANT_TYPE("(o)"));
@@ -107,7 +117,16 @@ int keyboard(GDBusConnection* bus) {
     words >> verb;
     std::vector<std::string> combinations;
     for (std::string word; words >> word;) combinations.push_back(word);
-    const bool done = verb == "keys" && !combinations.empty() && press(bus, session, combinations);
+    bool done = false;
+    if (verb == "keys") {
+      done = !combinations.empty() && press(bus, session, combinations);
+    } else if (verb == "move" && combinations.size() == 2) {
+      done = pointer(bus, session, "NotifyPointerMotionRelative",
+                     g_variant_new("(dd)", std::stod(combinations[0]), std::stod(combinations[1])));
+    } else if ((verb == "press" || verb == "release") && combinations.empty()) {
+      // BTN_LEFT of the kernel's input codes.
+      done = pointer(bus, session, "NotifyPointerButton", g_variant_new("(ib)", 0x110, verb == "press" ? TRUE : FALSE));
+    }
     std::puts(done ? "done" : "failed");
     std::fflush(stdout);
   }
