@@ -97,8 +97,8 @@ class DragSource:
     """Our Wayland client's window, from which a file list is dragged; it reports what the compositor
     tells the drag's source (see wayland_drag.cpp)."""
 
-    def __init__(self, mutter, uri_list):
-        self.process = subprocess.Popen([setting("TALVENOR_WAYLAND_DRAG"), uri_list],
+    def __init__(self, mutter, mime_type, data):
+        self.process = subprocess.Popen([setting("TALVENOR_WAYLAND_DRAG"), mime_type, data],
                                         env={"PATH": os.environ["PATH"], "WAYLAND_DISPLAY": mutter.socket},
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "ready":
@@ -142,14 +142,10 @@ class WaylandFileDropTest(DisplayTestCase):
                     return x, y
         raise AssertionError("the pointer never entered the drag source's window")
 
-    def test_dropped_files_are_taken_by_the_shell(self):
-        dropped = os.path.join(self.home, "save game.dat")
-        with open(dropped, "wb") as writer:
-            writer.write(b"not for the page\n")
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
-        self.server.report("ready", timeout=30)
-        source = DragSource(self.display, "file://" + dropped.replace(" ", "%20") + "\r\n")
+    def drag(self, shell, window, mime_type, data):
+        """Drags `data` from the drag source's window onto the middle of the screen, where the game
+        window is; gives what the source heard."""
+        source = DragSource(self.display, mime_type, data)
         self.addCleanup(source.stop)
         x, y = self.find_source(source)
         self.display.button(True)
@@ -161,15 +157,36 @@ class WaylandFileDropTest(DisplayTestCase):
                    if not sent and obj.startswith("wl_data_device@") and name == "enter"]
         self.assertTrue(entered and f", {window.surface}, " in entered[-1], f"the drag never entered {window}: {entered}")
         self.display.button(False)
-        said = source.until("finished")
+        return source.until("finished")
+
+    def test_dropped_files_are_taken_by_the_shell(self):
+        dropped = os.path.join(self.home, "save game.dat")
+        with open(dropped, "wb") as writer:
+            writer.write(b"not for the page\n")
+        requests = len(self.server.requests)  # what earlier tests' pages asked for is not this one's
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        said = self.drag(shell, window, "text/uri-list", "file://" + dropped.replace(" ", "%20") + "\r\n")
         self.assertIn("target text/uri-list", said, "the file list was not accepted")
         self.assertEqual([line for line in said if line.startswith("action")][-1:], ["action copy"], said)
         self.assertEqual(said[-2:], ["dropped", "finished"])
         self.assertEqual(self.seen_by_page(), {"dragenter": "0", "dragover": "0", "drop": "0", "cookie": ""})
-        self.assertNotIn("dropped", [path.split("?")[0].rsplit("/", 1)[-1] for path in self.server.requests])
+        self.assertNotIn("dropped", [path.split("?")[0].rsplit("/", 1)[-1] for path in self.server.requests[requests:]])
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
         self.assertEqual(shell.stderr(), b"")
+
+    def test_a_text_drag_reaches_the_page(self):
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        said = self.drag(shell, window, "text/plain;charset=utf-8", "hello from the editor")
+        self.assertEqual(said[-2:], ["dropped", "finished"])
+        dropped, _ = self.server.report("dropped", timeout=10)
+        self.assertEqual((dropped["files"], dropped["text"]), ("0", "hello from the editor"))
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
 
     seen_by_page = FileDropTest.seen_by_page
 

@@ -1,5 +1,6 @@
 // A small Wayland client for the end-to-end tests: a window of another program from which the player
-// drags a file list (text/uri-list), as from a file manager. It shows a 200 x 200 window titled
+// drags data of one type: a file list (text/uri-list), as from a file manager, or text
+// (text/plain;charset=utf-8), as from an editor. It shows a 200 x 200 window titled
 // "Drag source", prints "ready" once the compositor has shown it and "entered <x> <y>" whenever the
 // pointer enters it (surface coordinates), starts the drag when a pointer button is pressed in it, and
 // then prints what the compositor tells the drag's source: "target <mime type or none>",
@@ -23,7 +24,8 @@ namespace {
 constexpr int side = 200;
 
 struct Client {
-  std::string offered;  // the uri-list sent when the target asks for it
+  std::string mime_type;
+  std::string offered;  // sent when the target asks for it
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
@@ -139,7 +141,7 @@ void on_button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uin
   if (state != WL_POINTER_BUTTON_STATE_PRESSED || client.source != nullptr) return;
   client.source = wl_data_device_manager_create_data_source(client.data_manager);
   wl_data_source_add_listener(client.source, &source_listener, &client);
-  wl_data_source_offer(client.source, "text/uri-list");
+  wl_data_source_offer(client.source, client.mime_type.c_str());
   wl_data_source_set_actions(client.source,
                              WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
   wl_data_device_start_drag(client.data_device, client.source, client.surface, nullptr, serial);
@@ -156,12 +158,13 @@ const wl_pointer_listener pointer_listener{on_enter, on_leave, on_motion, on_but
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: wayland-drag <uri-list>\n", stderr);
+  if (argc != 3) {
+    std::fputs("usage: wayland-drag <mime type> <data>\n", stderr);
     return 2;
   }
   Client client;
-  client.offered = argv[1];
+  client.mime_type = argv[1];
+  client.offered = argv[2];
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fputs("cannot connect to the Wayland display named by WAYLAND_DISPLAY\n", stderr);
