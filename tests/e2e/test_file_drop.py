@@ -4,12 +4,13 @@ reach the page. On X11 the drags are real XDND drags by a small X client of ours
 Wayland client of ours drags from a window of its own with the compositor's virtual pointer."""
 
 import os
-import select
+import queue
 import subprocess
+import threading
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, geometry, setting, wayland_only, x11_only
+from e2e_support import SCREEN, DisplayTestCase, geometry, setting, wayland_only, x11_only
 
 DROP_PAGE = b"""<!doctype html>
 <html lang="en">
@@ -104,10 +105,20 @@ class DragSource:
         if self.process.stdout.readline().strip() != "ready":
             self.process.kill()
             raise AssertionError("the drag source did not show its window")
+        # Read as they come, so that a wait for the next line never misses one read along with another.
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.strip())
 
     def line(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        return self.process.stdout.readline().strip() if ready else None
+        """Its next line, or None when it says nothing within `timeout` seconds."""
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
 
     def until(self, last, timeout=15):
         """Its lines up to `last` (or "cancelled")."""
@@ -129,45 +140,62 @@ class WaylandFileDropTest(DisplayTestCase):
     pages = {"/play/": ("text/html; charset=utf-8", DROP_PAGE, [])}
 
     def find_source(self, source):
-        """Moves the pointer over the screen, row by row from the top left, until it enters the drag
-        source's window; gives the pointer's place then."""
+        """Moves the pointer over the screen, row by row from the top left, until it is in the drag
+        source's window, then to that window's middle; gives the pointer's place then."""
+        def settled():
+            """The source's last word on the pointer once the pointer has stopped: (x, y) in its
+            window, or None when it is not there."""
+            place = None
+            while (line := source.line(0.5)) is not None:
+                place = tuple(int(n) for n in line.split()[1:]) if line.startswith("at ") else None
+            return place
+
         for y in range(50, 1080, 100):
-            self.display.move_pointer(-10000, -10000)
-            self.display.move_pointer(50, y)
-            for x in range(50, 1920, 100):
-                if x > 50:
-                    self.display.move_pointer(100, 0)
-                line = source.line(0.2)
-                if line is not None and line.startswith("entered"):
-                    return x, y
+            self.display.move_pointer(-10000, -10000)  # to the top left corner, (0, 0)
+            x = 50
+            self.display.move_pointer(x, y)
+            while x < SCREEN[0]:
+                if source.line(0.1) is not None:
+                    place = settled()
+                    if place is not None:
+                        self.display.move_pointer(100 - place[0], 100 - place[1])
+                        return x + 100 - place[0], y + 100 - place[1]
+                self.display.move_pointer(100, 0)
+                x += 100
         raise AssertionError("the pointer never entered the drag source's window")
 
-    def drag(self, shell, window, mime_type, data):
-        """Drags `data` from the drag source's window onto the middle of the screen, where the game
-        window is; gives what the source heard."""
+    def open_game_beside(self, mime_type, data):
+        """The drag source's window, then the game's: shown in this order, the compositor stacks the
+        game's window above the source's without covering it (the source is small, at the top left)."""
         source = DragSource(self.display, mime_type, data)
         self.addCleanup(source.stop)
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        self.server.report("ready", timeout=30)
+        return source, shell, window
+
+    def drag(self, source, shell, window):
+        """Drags from the drag source's window onto the middle of the screen, where the game window is;
+        gives what the source heard."""
         x, y = self.find_source(source)
         self.display.button(True)
-        self.assertEqual(source.until("dragging"), ["dragging"])
+        self.assertEqual(source.until("dragging")[-1], "dragging")
         # Across to the middle of the screen, where the game window is and the source's is not.
         for _ in range(10):
-            self.display.move_pointer((960 - x) / 10, (540 - y) / 10)
+            self.display.move_pointer((SCREEN[0] / 2 - x) / 10, (SCREEN[1] / 2 - y) / 10)
         entered = [args for sent, obj, name, args in shell.protocol().messages
                    if not sent and obj.startswith("wl_data_device@") and name == "enter"]
         self.assertTrue(entered and f", {window.surface}, " in entered[-1], f"the drag never entered {window}: {entered}")
         self.display.button(False)
-        return source.until("finished")
+        return [line for line in source.until("finished") if not line.startswith("at ") and line != "left"]
 
     def test_dropped_files_are_taken_by_the_shell(self):
         dropped = os.path.join(self.home, "save game.dat")
         with open(dropped, "wb") as writer:
             writer.write(b"not for the page\n")
         requests = len(self.server.requests)  # what earlier tests' pages asked for is not this one's
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
-        self.server.report("ready", timeout=30)
-        said = self.drag(shell, window, "text/uri-list", "file://" + dropped.replace(" ", "%20") + "\r\n")
+        source, shell, window = self.open_game_beside("text/uri-list", "file://" + dropped.replace(" ", "%20") + "\r\n")
+        said = self.drag(source, shell, window)
         self.assertIn("target text/uri-list", said, "the file list was not accepted")
         self.assertEqual([line for line in said if line.startswith("action")][-1:], ["action copy"], said)
         self.assertEqual(said[-2:], ["dropped", "finished"])
@@ -178,10 +206,8 @@ class WaylandFileDropTest(DisplayTestCase):
         self.assertEqual(shell.stderr(), b"")
 
     def test_a_text_drag_reaches_the_page(self):
-        shell = self.start(self.server.origin + "/play/")
-        window = shell.find_window()
-        self.server.report("ready", timeout=30)
-        said = self.drag(shell, window, "text/plain;charset=utf-8", "hello from the editor")
+        source, shell, window = self.open_game_beside("text/plain;charset=utf-8", "hello from the editor")
+        said = self.drag(source, shell, window)
         self.assertEqual(said[-2:], ["dropped", "finished"])
         dropped, _ = self.server.report("dropped", timeout=10)
         self.assertEqual((dropped["files"], dropped["text"]), ("0", "hello from the editor"))

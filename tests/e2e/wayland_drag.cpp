@@ -1,8 +1,8 @@
 // A small Wayland client for the end-to-end tests: a window of another program from which the player
 // drags data of one type: a file list (text/uri-list), as from a file manager, or text
 // (text/plain;charset=utf-8), as from an editor. It shows a 200 x 200 window titled
-// "Drag source", prints "ready" once the compositor has shown it and "entered <x> <y>" whenever the
-// pointer enters it (surface coordinates), starts the drag when a pointer button is pressed in it, and
+// "Drag source", prints "ready" once the compositor has shown it, "at <x> <y>" whenever the pointer
+// enters or moves in it (surface coordinates) and "left" when it leaves, starts the drag when a pointer button is pressed in it, and
 // then prints what the compositor tells the drag's source: "target <mime type or none>",
 // "action <copy|move|ask|none>", "dropped", "finished" and "cancelled". It ends after "finished" or
 // "cancelled", or when standard input closes.
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int side = 200;
+constexpr int side = 200;  // logical pixels, at scale 1
 
 struct Client {
   std::string mime_type;
@@ -132,10 +132,12 @@ const wl_data_source_listener source_listener{on_target, on_send, on_cancelled, 
                                               on_action};
 
 void on_enter(void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
-  say("entered %d %d", wl_fixed_to_int(x), wl_fixed_to_int(y));
+  say("at %d %d", wl_fixed_to_int(x), wl_fixed_to_int(y));
 }
-void on_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void on_motion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void on_leave(void*, wl_pointer*, uint32_t, wl_surface*) { say("left"); }
+void on_motion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  say("at %d %d", wl_fixed_to_int(x), wl_fixed_to_int(y));
+}
 void on_button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
   auto& client = *static_cast<Client*>(data);
   if (state != WL_POINTER_BUTTON_STATE_PRESSED || client.source != nullptr) return;
