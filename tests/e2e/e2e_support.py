@@ -267,7 +267,12 @@ PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(-> )?\s*([\w]+@\d+)\.(\w+)\((.*
 
 
 class Protocol:
-    """The messages of a program's Wayland connection, in order: (sent, object, message, arguments)."""
+    """The messages of a program's Wayland connection, in order: (sent, object, message, arguments).
+
+    The engine's web process connects to the compositor too and, inheriting WAYLAND_DEBUG and standard
+    error, writes its own lines among the program's, with object ids of its own. It makes no window,
+    has no keyboard focus and activates nothing, so what is read here (windows, their surfaces, the
+    keyboard's enter and leave, activation, drags entering) is the program's."""
 
     def __init__(self, lines):
         self.messages = []
