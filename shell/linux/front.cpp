@@ -49,7 +49,8 @@ bool claim_or_hand_over() {
   if (!paths) return true;  // no runtime folder: the program runs as a first instance, as it would
   FileDescriptor lock = open_instance_lock(paths->lock);
   if (!lock) return true;
-  switch (claim_instance(lock.get(), paths->socket)) {
+  // The launcher's tokens stay in the environment: a first instance's toolkit reads them at start-up.
+  switch (claim_instance(lock.get(), paths->socket, launch_activation_from_environment())) {
     case LaunchRole::second: return false;
     case LaunchRole::unguarded: return true;  // the program runs as a first instance, as it would
     case LaunchRole::first: break;

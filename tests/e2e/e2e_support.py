@@ -1,4 +1,9 @@
-"""The end-to-end harness: a private Xvfb display, fixture pages on 127.0.0.1, and the real program.
+"""The end-to-end harness: a private display, fixture pages on 127.0.0.1, and the real program.
+
+The display is an X server (Xvfb) or a Wayland compositor (GNOME's mutter, headless), as
+TALVENOR_E2E_DISPLAY says ("x11", the default, or "wayland"; tests/e2e/CMakeLists.txt registers each
+driver once per display). A test that rests on an X11 tool says so with x11_only(reason); the
+fixture's `xvfb` is then an X server, and on Wayland it refuses every X11 tool with that advice.
 
 Everything started here is stopped here; a missing tool fails the test with the tool's name.
 """
@@ -33,6 +38,22 @@ TOOLS = {
 
 SCREEN = (1920, 1080)
 
+# Which display the tests run on: "x11" or "wayland".
+DISPLAY_SERVER = os.environ.get("TALVENOR_E2E_DISPLAY", "x11")
+if DISPLAY_SERVER not in ("x11", "wayland"):
+    raise AssertionError(f"TALVENOR_E2E_DISPLAY={DISPLAY_SERVER}: expected x11 or wayland")
+WAYLAND_TOOLS = {"mutter": "mutter", "dbus-daemon": "dbus-daemon"}
+
+
+def x11_only(reason):
+    """Marks a test (or a test class) that rests on an X11 tool: skipped on Wayland, with `reason`."""
+    return unittest.skipIf(DISPLAY_SERVER != "x11", "X11 only: " + reason)
+
+
+def wayland_only(reason):
+    """Marks a test (or a test class) of what only a Wayland compositor shows: skipped on X11."""
+    return unittest.skipIf(DISPLAY_SERVER != "wayland", "Wayland only: " + reason)
+
 
 def setting(name):
     """A path or value handed over by the build (see tests/e2e/CMakeLists.txt)."""
@@ -43,7 +64,8 @@ def setting(name):
 
 
 def require_tools():
-    missing = [f"{tool} (Debian package {package})" for tool, package in TOOLS.items() if shutil.which(tool) is None]
+    tools = {**TOOLS, **(WAYLAND_TOOLS if DISPLAY_SERVER == "wayland" else {})}
+    missing = [f"{tool} (Debian package {package})" for tool, package in tools.items() if shutil.which(tool) is None]
     if missing:
         raise AssertionError("the end-to-end tests need " + ", ".join(missing) + ": run scripts/setup")
     for name in ("TALVENOR_DESKTOP", "TALVENOR_X11_PROBE"):
@@ -101,6 +123,10 @@ class Xvfb:
         end_process(self.process)
         self.process.stderr.close()
 
+    def environment(self):
+        """What the program needs to open this display."""
+        return {"DISPLAY": self.display, "GDK_BACKEND": "x11"}
+
     def run(self, *command, check=True):
         """Runs an X client on this display and gives its standard output."""
         done = subprocess.run(command, env={"DISPLAY": self.display, "PATH": os.environ["PATH"]},
@@ -108,6 +134,208 @@ class Xvfb:
         if check and done.returncode != 0:
             raise AssertionError(f"{command[0]} failed ({done.returncode}): {done.stderr.strip()}")
         return done.stdout
+
+
+class Mutter:
+    """GNOME's compositor, headless, with one virtual monitor of `size` physical pixels at `scale`, on
+    a private runtime folder (where its socket is) and a private session bus, where its remote-desktop
+    interface gives it a virtual keyboard (headless, it has no input device of its own; it has no
+    pointer either, which needs a screen-cast stream). No X server."""
+
+    SOCKET = "wayland-e2e"
+
+    def __init__(self, folder, size=SCREEN, scale=1):
+        self.folder = folder
+        self.size, self.scale = size, scale
+        self.runtime = os.path.join(folder, "runtime")
+        config = os.path.join(folder, "config")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        os.makedirs(config, exist_ok=True)
+        if scale != 1:
+            # The monitor configuration a user's display settings would have saved.
+            with open(os.path.join(config, "monitors.xml"), "w") as writer:
+                writer.write(f"""<monitors version="2">
+  <configuration>
+    <logicalmonitor>
+      <x>0</x><y>0</y><scale>{scale}</scale><primary>yes</primary>
+      <monitor>
+        <monitorspec><connector>Meta-0</connector><vendor>MetaVendor</vendor><product>MetaVirtualMonitor</product><serial>0x00</serial></monitorspec>
+        <mode><width>{size[0]}</width><height>{size[1]}</height><rate>60.000</rate></mode>
+      </monitor>
+    </logicalmonitor>
+  </configuration>
+</monitors>
+""")
+        bus_folder = os.path.join(folder, "bus")
+        os.makedirs(bus_folder, exist_ok=True)
+        self.bus = SessionBus(bus_folder)
+        self.socket = os.path.join(self.runtime, self.SOCKET)
+        self.log_path = os.path.join(folder, "mutter.log")
+        self._log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(
+            ["mutter", "--wayland", "--headless", "--no-x11", "--wayland-display", self.SOCKET,
+             "--virtual-monitor", f"{size[0]}x{size[1]}"],
+            env={"PATH": os.environ["PATH"], "HOME": folder, "XDG_RUNTIME_DIR": self.runtime,
+                 "XDG_CONFIG_HOME": config, "XDG_DATA_HOME": os.path.join(folder, "data"),
+                 "XDG_CACHE_HOME": os.path.join(folder, "cache"),
+                 "DBUS_SESSION_BUS_ADDRESS": self.bus.address, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"},
+            stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT)
+        if not wait_until(lambda: self.process.poll() is not None or os.path.exists(self.socket), 30):
+            self.stop()
+            raise AssertionError("mutter did not start: no socket within 30 s")
+        if self.process.poll() is not None:
+            self.stop()
+            raise AssertionError("mutter did not start: " + self.log())
+        self.keyboard = None
+        if scale != 1 and f"{scale}.0" not in self.monitor_state():
+            self.stop()
+            raise AssertionError(f"mutter did not take the monitor scale {scale}: {self.monitor_state()}")
+        # The keyboard is on the seat before any program starts.
+        self.keyboard = subprocess.Popen([setting("TALVENOR_WAYLAND_PROBE"), "keyboard"],
+                                         env={"PATH": os.environ["PATH"], "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.keyboard.stdout.readline().strip() != "ready":
+            self.stop()
+            raise AssertionError("no keyboard on the compositor: " + self.log())
+        self.display = self.socket
+
+    def log(self):
+        self._log.flush()
+        with open(self.log_path, "rb") as reader:
+            return reader.read().decode(errors="replace")
+
+    def monitor_state(self):
+        """The logical monitors as mutter's display configuration reports them."""
+        done = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                               "--object-path", "/org/gnome/Mutter/DisplayConfig",
+                               "--method", "org.gnome.Mutter.DisplayConfig.GetCurrentState"],
+                              env={"PATH": os.environ["PATH"], "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
+                              capture_output=True, text=True, timeout=30)
+        return done.stdout.split("], [", 1)[-1]
+
+    def environment(self):
+        """What the program needs to open this display: the socket by its path (the program keeps a
+        runtime folder of its own), and the client side of the protocol written to standard error."""
+        return {"WAYLAND_DISPLAY": self.socket, "GDK_BACKEND": "wayland", "WAYLAND_DEBUG": "client"}
+
+    def press(self, *combinations):
+        """Presses keys (xdotool's names: "alt+F4", "Escape") on a virtual keyboard; they go to the
+        window the compositor has focused."""
+        self._input("keys " + " ".join(combinations))
+
+    def move_pointer(self, dx, dy):
+        """Moves the virtual pointer by (dx, dy) logical pixels; it stops at the monitor's edges."""
+        self._input(f"move {dx} {dy}")
+
+    def button(self, pressed):
+        """Presses (True) or lets go of (False) the virtual pointer's left button."""
+        self._input("press" if pressed else "release")
+
+    def _input(self, command):
+        self.keyboard.stdin.write(command + "\n")
+        self.keyboard.stdin.flush()
+        answer = self.keyboard.stdout.readline().strip()
+        if answer != "done":
+            raise AssertionError(f"the input {command!r} was not made: {answer or 'the input devices are gone'}")
+
+    def run(self, *command, check=True):
+        raise AssertionError(f"{command[0]} is an X11 tool and this display is Wayland: mark the test "
+                             "x11_only(reason) (e2e_support), or give it a Wayland path")
+
+    def stop(self):
+        if self.keyboard is not None:
+            self.keyboard.communicate(input="", timeout=10)
+        end_process(self.process)
+        self._log.close()
+        self.bus.stop()
+
+
+class WaylandWindow:
+    """A top-level window as the program's side of the protocol shows it: its xdg_toplevel and the
+    wl_surface that holds it (object names such as "xdg_toplevel@30", valid until destroyed)."""
+
+    def __init__(self, toplevel, surface, title):
+        self.toplevel, self.surface, self.title = toplevel, surface, title
+
+    def __repr__(self):
+        return f"{self.toplevel} ({self.surface}, {self.title!r})"
+
+
+# One line of WAYLAND_DEBUG output: "[time]  -> object@id.request(arguments)" for what the program
+# sends, "[time] object@id.event(arguments)" for what it receives.
+PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(-> )?\s*([\w]+@\d+)\.(\w+)\((.*)\)$")
+
+
+class Protocol:
+    """The messages of a program's Wayland connection, in order: (sent, object, message, arguments).
+
+    The engine's web process connects to the compositor too and, inheriting WAYLAND_DEBUG and standard
+    error, writes its own lines among the program's, with object ids of its own. It makes no window,
+    has no keyboard focus and activates nothing, so what is read here (windows, their surfaces, the
+    keyboard's enter and leave, activation, drags entering) is the program's."""
+
+    def __init__(self, lines):
+        self.messages = []
+        for line in lines:
+            match = PROTOCOL_LINE.match(line)
+            if match:
+                self.messages.append((match.group(1) is not None, match.group(2), match.group(3), match.group(4)))
+
+    def sent(self, message, to=None):
+        """Every request `message` the program sent (to the object named `to`, when given), as
+        (object, arguments)."""
+        return [(obj, args) for sent, obj, name, args in self.messages
+                if sent and name == message and (to is None or obj == to)]
+
+    def keyboard_focus(self):
+        """The surface the keyboard is in now (wl_keyboard enter without a leave since), or None."""
+        focus = None
+        for sent, obj, name, args in self.messages:
+            if not sent and obj.startswith("wl_keyboard@"):
+                if name == "enter":
+                    focus = args.split(", ")[1]
+                elif name == "leave":
+                    focus = None
+        return focus
+
+    def toplevels(self):
+        """Every top-level window the program made, in order: a WaylandWindow each with its
+        attributes: app_id, parent (None or an xdg_toplevel name), min_size, configures (the sizes the
+        compositor asked for), fullscreen (set_fullscreen/unset_fullscreen in order), geometry (the
+        window geometry sizes the program gave), destroyed."""
+        surfaces, windows, by_name = {}, [], {}
+        for sent, obj, name, args in self.messages:
+            if sent and name == "get_xdg_surface":
+                found = re.match(r"new id (xdg_surface@\d+), (wl_surface@\d+)", args)
+                if found:
+                    surfaces[found.group(1)] = found.group(2)
+            elif sent and name == "get_toplevel":
+                toplevel = re.match(r"new id (xdg_toplevel@\d+)", args).group(1)
+                window = WaylandWindow(toplevel, surfaces.get(obj), None)
+                window.xdg_surface = obj
+                window.app_id = window.parent = window.min_size = None
+                window.configures, window.fullscreen, window.geometry, window.destroyed = [], [], [], False
+                windows.append(window)
+                by_name[toplevel] = by_name[obj] = window
+            elif obj in by_name and not by_name[obj].destroyed:
+                window = by_name[obj]
+                if sent and name == "set_title":
+                    window.title = args.strip('"')
+                elif sent and name == "set_app_id":
+                    window.app_id = args.strip('"')
+                elif sent and name == "set_parent":
+                    window.parent = None if args == "nil" else args
+                elif sent and name == "set_min_size":
+                    window.min_size = tuple(int(n) for n in args.split(", "))
+                elif sent and name in ("set_fullscreen", "unset_fullscreen"):
+                    window.fullscreen.append(name)
+                elif sent and name == "set_window_geometry":
+                    window.geometry.append(tuple(int(n) for n in args.split(", ")[2:]))
+                elif not sent and name == "configure" and obj == window.toplevel:
+                    window.configures.append(tuple(int(n) for n in args.split(", ")[:2]))
+                elif sent and name == "destroy" and obj == window.toplevel:
+                    window.destroyed = True
+        return windows
 
 
 class WindowManager:
@@ -226,15 +454,15 @@ class FixtureServer:
 
 
 class Shell:
-    """One run of the real program on `xvfb`, with a private home, data folder and environment."""
+    """One run of the real program on `display` (Xvfb or Mutter), with a private home, data folder and
+    environment."""
 
-    def __init__(self, xvfb, home, game_url=None, extra_env=None, args=(), cwd=None, program=None, pass_fds=()):
-        self.xvfb = xvfb
-        self.stderr_path = os.path.join(home, "stderr.txt")
+    def __init__(self, display, home, game_url=None, extra_env=None, args=(), cwd=None, program=None, pass_fds=()):
+        self.display = self.xvfb = display
+        self.wayland = isinstance(display, Mutter)
         env = {
             "PATH": os.environ["PATH"],
-            "DISPLAY": xvfb.display,
-            "GDK_BACKEND": "x11",
+            **display.environment(),
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, "data"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
@@ -259,11 +487,14 @@ class Shell:
             os.makedirs(os.path.join(home, folder), exist_ok=True)
         if "XDG_RUNTIME_DIR" in env:
             os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        env = {k.encode(): v.encode() for k, v in env.items()}
+        # A value may be bytes, for what is not UTF-8.
+        env = {k.encode(): v if isinstance(v, bytes) else v.encode() for k, v in env.items()}
         if game_url is not None:
             env[b"TALVENOR_GAME_URL"] = game_url if isinstance(game_url, bytes) else game_url.encode()
         self.env = env
-        self._stderr = open(self.stderr_path, "wb")
+        # A file of its own: the runs of one test may share a home.
+        descriptor, self.stderr_path = tempfile.mkstemp(prefix="stderr-", suffix=".txt", dir=home)
+        self._stderr = os.fdopen(descriptor, "wb")
         self.started = time.monotonic()
         self.process = subprocess.Popen([program or setting("TALVENOR_DESKTOP"), *args], env=env, cwd=cwd,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._stderr,
@@ -275,17 +506,36 @@ class Shell:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the program did not end within {timeout} s") from None
 
-    def stderr(self):
+    def _output(self):
         self._stderr.flush()
         with open(self.stderr_path, "rb") as reader:
             return reader.read()
 
+    def stderr(self):
+        """What the program wrote to standard error, without the lines of its Wayland protocol."""
+        lines = self._output().split(b"\n")
+        return b"\n".join(line for line in lines if not PROTOCOL_LINE.match(line.decode(errors="replace")))
+
+    def protocol(self):
+        """On Wayland: the messages of the program's connection to the compositor so far."""
+        if not self.wayland:
+            raise AssertionError("the program runs on X11: there is no Wayland protocol to read")
+        return Protocol(self._output().decode(errors="replace").split("\n"))
+
     def find_window(self, timeout=30):
-        """The X window id of the program's top-level window titled "Talvenor"."""
+        """The program's top-level window titled "Talvenor", shown: on X11 its window id; on Wayland a
+        WaylandWindow once the compositor has configured it and the program has drawn into it."""
         def search():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended with {self.process.returncode} before showing a window; "
                                      f"stderr: {self.stderr().decode(errors='replace')}")
+            if self.wayland:
+                protocol = self.protocol()
+                for window in reversed(protocol.toplevels()):
+                    if window.title == "Talvenor" and not window.destroyed and window.configures and \
+                            protocol.sent("attach", window.surface):
+                        return window
+                return None
             ids = self.xvfb.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                                 "--name", "^Talvenor$", check=False).split()
             return int(ids[0]) if ids else None
@@ -312,8 +562,29 @@ class Shell:
                     pending.append(child)
         return found
 
+    def wait_for_keyboard(self, window, timeout=20):
+        """On Wayland: waits until the compositor has given `window` the keyboard."""
+        if not wait_until(lambda: self.protocol().keyboard_focus() == window.surface, timeout, interval=0.1):
+            raise AssertionError(f"the keyboard did not enter {window} within {timeout} s "
+                                 f"(it is in {self.protocol().keyboard_focus()})")
+
+    def gesture(self, window):
+        """Gives the page a player's gesture (the user activation that full screen and a leave prompt
+        ask for): on X11 a click into the window (XTEST); on Wayland a key press ("x") on the
+        compositor's virtual keyboard, which goes to the focused window. Pages listen for both."""
+        if self.wayland:
+            self.wait_for_keyboard(window)
+            self.display.press("x")
+            return
+        self.xvfb.run("xdotool", "mousemove", "--window", str(window), "200", "200", "click", "1")
+
     def close_window(self, window):
-        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+        """Asks the window to close as a window manager's close button does: on X11 WM_DELETE_WINDOW; on
+        Wayland the compositor's close (xdg_toplevel.close) for the focused window, by its shortcut."""
+        if self.wayland:
+            self.wait_for_keyboard(window)
+            self.display.press("alt+F4")
+            return
         self.xvfb.run(setting("TALVENOR_X11_PROBE"), "close", str(window))
 
     def stop(self):
@@ -402,9 +673,14 @@ class ProxyRecorder:
 
 
 class MapWatch:
-    """Records every top-level window mapped on the display while it runs."""
+    """Records every top-level window mapped on the display while it runs (on Wayland: every
+    top-level window that programs started on the compositor meanwhile made, from their side)."""
 
     def __init__(self, xvfb):
+        self.display = xvfb
+        if isinstance(xvfb, Mutter):
+            self.started = len(xvfb.shells)
+            return
         self.process = subprocess.Popen([setting("TALVENOR_X11_PROBE"), "watch-maps"],
                                         env={"DISPLAY": xvfb.display}, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True)
@@ -414,6 +690,9 @@ class MapWatch:
 
     def stop(self):
         """The windows mapped since the start, one line each."""
+        if isinstance(self.display, Mutter):
+            return [f"toplevel {window}" for shell in self.display.shells[self.started:]
+                    for window in shell.protocol().toplevels()]
         output, _ = self.process.communicate(input="", timeout=10)
         return [line for line in output.splitlines() if line]
 
@@ -456,32 +735,47 @@ def near(expected, tolerance=6):
     return lambda pixel: all(abs(a - b) <= tolerance for a, b in zip(pixel, expected))
 
 
+def start_display(folder, size=SCREEN, scale=1):
+    """A private display of the kind the tests run on (TALVENOR_E2E_DISPLAY)."""
+    if DISPLAY_SERVER == "wayland":
+        return Mutter(folder, size, scale)
+    if scale != 1:
+        raise AssertionError("Xvfb has no monitor scale")
+    return Xvfb()
+
+
 class DisplayTestCase(unittest.TestCase):
-    """One private display and one fixture server for the test class; one program run per test."""
+    """One private display and one fixture server for the test class; one program run per test.
+    `display` is an Xvfb or a Mutter (DISPLAY_SERVER); `xvfb` is the same object, the name the X11
+    tests use."""
 
     pages = {}
 
     @classmethod
     def setUpClass(cls):
         require_tools()
-        cls.xvfb = Xvfb()
+        cls.display_folder = tempfile.mkdtemp(prefix="talvenor-e2e-display-")
+        cls.display = cls.xvfb = start_display(cls.display_folder)
+        cls.display.shells = []
         try:
             cls.server = FixtureServer(cls.pages)
         except BaseException:
-            cls.xvfb.stop()
+            cls.display.stop()
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.server.stop()
-        cls.xvfb.stop()
+        cls.display.stop()
+        shutil.rmtree(cls.display_folder, ignore_errors=True)
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="talvenor-e2e-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
 
     def start(self, game_url=None, home=None, extra_env=None, args=(), cwd=None, program=None, pass_fds=()):
-        shell = Shell(self.xvfb, home or self.home, game_url, extra_env, args, cwd, program, pass_fds)
+        shell = Shell(self.display, home or self.home, game_url, extra_env, args, cwd, program, pass_fds)
+        self.display.shells.append(shell)
         self.addCleanup(shell.stop)
         return shell
 

@@ -9,7 +9,7 @@ import signal
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, Screenshot, WindowManager, geometry, wait_until
+from e2e_support import DisplayTestCase, Screenshot, WindowManager, geometry, wait_until, wayland_only, x11_only
 
 # Counts its visits in local storage and reports each load with the count it found; then, started by
 # a timer, runs `stop`: a script that never returns, or (on the first visit only) one that returns
@@ -55,6 +55,7 @@ ASKED_WITHIN = 20
 RELOADED_AT_ONCE_WITHIN = 2.0
 
 
+@x11_only("finds the dialog with xdotool and xprop, answers it through XTEST under openbox")
 class HungPageTest(DisplayTestCase):
     pages = PAGES
 
@@ -202,6 +203,42 @@ class HungPageTest(DisplayTestCase):
         self.server.report("going-on", timeout=STALL_SECONDS)
         self.wait_for_no_dialog(shell, window, 5, "the dialog stayed after the page went on")
         self.assertEqual(self.server.requests.count("/stall/"), loads, "the page was loaded again")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+
+@wayland_only("the dialog as the program's side of the protocol shows it")
+class WaylandHungPageTest(DisplayTestCase):
+    """On Wayland: the question is a window of its own whose parent is the game window, it has the
+    keyboard, and its Reload brings the page back; the game window then closes as always."""
+
+    pages = PAGES
+
+    def dialogs(self, shell, window):
+        """The program's shown top-level windows titled "Talvenor" other than the game window."""
+        protocol = shell.protocol()
+        return [found for found in protocol.toplevels()
+                if found.title == "Talvenor" and found.toplevel != window.toplevel and not found.destroyed and
+                protocol.sent("attach", found.surface)]
+
+    def test_the_question_is_transient_for_the_game_window_and_reload_answers_it(self):
+        shell = self.start(self.server.origin + "/hang/")
+        window = shell.find_window()
+        loaded, _ = self.server.report("loaded", timeout=30)
+        self.assertEqual(loaded["visits"], "0")
+        asked = time.monotonic()
+        found = wait_until(lambda: self.dialogs(shell, window), ASKED_WITHIN, interval=0.2)
+        self.assertTrue(found, f"no dialog within {ASKED_WITHIN} s")
+        self.assertGreater(time.monotonic() - asked, 8, "asked before the page was silent for long")
+        self.assertEqual(len(found), 1, "more than one dialog")
+        dialog = found[0]
+        self.assertEqual(dialog.parent, window.toplevel, "the dialog is not transient for the game window")
+        shell.wait_for_keyboard(dialog)
+        # Wait has the focus; the button before it is Reload.
+        self.display.press("shift+Tab", "Return")
+        loaded, _ = self.server.report("loaded", timeout=10)
+        self.assertEqual(loaded["visits"], "1")
+        self.assertTrue(wait_until(lambda: not self.dialogs(shell, window), 5), "the dialog stayed after Reload")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 

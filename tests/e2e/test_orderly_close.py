@@ -6,7 +6,7 @@ engine, however the page behaves, and nothing of the engine runs on.
 
 DESIGN: a page saves only in its own handlers, as the Page Lifecycle guidance for the web recommends,
 and reports at each start what it found in its local storage; the close button is a WM_DELETE_WINDOW
-client message, as a window manager sends it.
+client message, as a window manager sends it, on X11, and the compositor's close (Alt+F4) on Wayland.
 """
 
 import json
@@ -44,6 +44,7 @@ SAVE_PAGE = b"""<!doctype html><meta charset="utf-8"><title>saves on hide</title
   addEventListener("pagehide", () => { ran("pagehide"); localStorage.setItem("pagehide", "start " + start); });
   addEventListener("unload", () => ran("unload"));
   addEventListener("click", () => fetch("/report/clicked"));
+  addEventListener("keydown", () => fetch("/report/clicked"));
   fetch("/report/loaded?start=" + start + "&found=" + encodeURIComponent(JSON.stringify(found)));
 </script>
 """
@@ -116,8 +117,8 @@ class OrderlyCloseTest(DisplayTestCase):
                 home = os.path.join(self.home, how.replace(" ", "-"))
                 shell, window, report = self.open("/save/", home)
                 self.assertEqual(report["start"], "1")
-                # A click gives the page what a player's input gives it: the right to ask to stay.
-                self.xvfb.run("xdotool", "mousemove", "--window", str(window), "200", "200", "click", "1")
+                # A click or a key gives the page what a player's input gives it: the right to ask to stay.
+                shell.gesture(window)
                 self.server.report("clicked", timeout=10)
                 code, took = self.end(shell, window, how)
                 self.assertEqual(code, 0, shell.stderr())

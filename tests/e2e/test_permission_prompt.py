@@ -7,7 +7,7 @@ import re
 import subprocess
 import unittest
 
-from e2e_support import DisplayTestCase, SessionBus, WindowManager, geometry, setting, wait_until
+from e2e_support import DisplayTestCase, SessionBus, WindowManager, geometry, setting, wait_until, wayland_only, x11_only
 
 # The page asks on the player's click, which the engine requires for a notification request.
 PAGE = b"""<!doctype html>
@@ -16,7 +16,9 @@ PAGE = b"""<!doctype html>
   const report = (kind, fields) => fetch("/report/" + kind + "?" + new URLSearchParams(fields));
   navigator.permissions.query({name: "notifications"}).then(status =>
     report("loaded", {permission: Notification.permission, queried: status.state}));
-  addEventListener("click", () => Notification.requestPermission().then(answer => report("answer", {answer})));
+  const ask = () => Notification.requestPermission().then(answer => report("answer", {answer}));
+  addEventListener("click", ask);
+  addEventListener("keydown", ask);
 </script></body></html>
 """
 
@@ -79,6 +81,7 @@ class NotificationService:
         self.process.communicate(input="", timeout=10)
 
 
+@x11_only("finds the dialog with xdotool and xprop, answers it through XTEST under openbox")
 class PermissionPromptTest(DisplayTestCase):
     pages = {"/play/": ("text/html; charset=utf-8", PAGE, []),
              "/notify/": ("text/html; charset=utf-8", NOTIFYING_PAGE, []),
@@ -240,6 +243,38 @@ class PermissionPromptTest(DisplayTestCase):
     def focus(self):
         focused = self.xvfb.run("xdotool", "getwindowfocus", check=False).strip()
         return int(focused) if focused.isdigit() else None
+
+
+@wayland_only("the dialog as the program's side of the protocol shows it")
+class WaylandPermissionPromptTest(DisplayTestCase):
+    """On Wayland: the question is a window of its own whose parent is the game window, it has the
+    keyboard, and the player's answer reaches the page and is kept."""
+
+    pages = {"/play/": ("text/html; charset=utf-8", PAGE, [])}
+
+    def test_the_question_is_transient_for_the_game_window_and_the_answer_is_kept(self):
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        loaded, _ = self.server.report("loaded", timeout=30)
+        self.assertEqual(loaded["permission"], "default")
+        shell.gesture(window)
+
+        def dialog():
+            protocol = shell.protocol()
+            return [found for found in protocol.toplevels()
+                    if found.title == "Talvenor" and found.toplevel != window.toplevel and not found.destroyed and
+                    protocol.sent("attach", found.surface)]
+        found = wait_until(dialog, 15, interval=0.2)
+        self.assertTrue(found, "no dialog within 15 s")
+        self.assertEqual(found[0].parent, window.toplevel, "the dialog is not transient for the game window")
+        shell.wait_for_keyboard(found[0])
+        self.display.press("alt+b")
+        self.assertEqual(self.server.report("answer", timeout=15)[0]["answer"], "denied")
+        self.assertTrue(wait_until(lambda: not dialog(), 5), "the dialog stayed after the answer")
+        with open(os.path.join(self.home, ANSWERS_FILE)) as reader:
+            self.assertIn(f"block notifications {self.server.origin}", reader.read().splitlines())
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ and misbehaving peers never block or disturb it.
 The names are the application identifier with "-sim" (the lock file) and "-sic" (the socket). A
 message is the kind 1543 and the payload's length as 32-bit little-endian numbers, then the payload:
 the working directory and, for each argument, a 0x00 byte and the argument. The running instance
-answers one byte 1 once the launch has been handled.
+answers one byte 1 once the launch has been handled. (A launch that carries its launcher's tokens sends
+another kind of message: test_activation.py. The launches here carry none.)
 
 Launches go through the front program (TALVENOR_DESKTOP, bin/), which hands over without loading the
 toolkit, or takes the lock and starts the real program (TALVENOR_DESKTOP_PROGRAM, lib/) with the lock's

@@ -25,7 +25,9 @@ class StartFailureTest(DisplayTestCase):
         return lines[:-1]
 
     def test_without_a_display_the_build_fails(self):
-        lines = self.run_failing(game_url="http://127.0.0.1:9/", extra_env={"DISPLAY": None})
+        # None of what names the display (X11: DISPLAY; Wayland: WAYLAND_DISPLAY; the backend's choice).
+        lines = self.run_failing(game_url="http://127.0.0.1:9/",
+                                 extra_env={name: None for name in self.display.environment()})
         self.assertEqual(len(lines), 2, lines)
         self.assertRegex(lines[0], r"^error while running Talvenor: \S")
         self.assertRegex(lines[1], SOURCE_LOCATION)

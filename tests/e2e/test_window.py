@@ -6,8 +6,8 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import (DisplayTestCase, ProxyRecorder, Screenshot, colour, geometry, near, setting, still_running,
-                         wait_until)
+from e2e_support import (DisplayTestCase, Mutter, ProxyRecorder, Screenshot, colour, geometry, near, setting,
+                         still_running, wait_until, wayland_only, x11_only)
 
 IDENTIFIER = "com.vornhaldt.talvenor"
 BUILT_IN_HOST = "talvenor.vornhaldt.net"
@@ -27,7 +27,7 @@ GAME_PAGE = f"""<!doctype html>
       document.cookie = "player=returning; max-age=86400; path=/";
       const size = window.innerWidth + "x" + window.innerHeight;
       fetch("/report/loaded?ua=" + encodeURIComponent(navigator.userAgent) + "&visits=" + visits +
-            "&earlier=" + encodeURIComponent(earlier) + "&size=" + size);
+            "&earlier=" + encodeURIComponent(earlier) + "&size=" + size + "&ratio=" + devicePixelRatio);
     </script>
   </body>
 </html>
@@ -53,6 +53,7 @@ class GameWindowTest(DisplayTestCase):
         report, _ = self.server.report("loaded", timeout=30)
         return shell, window, report
 
+    @x11_only("the size, title and focus from the X server (xwininfo, xprop, xdotool), the pixels by import")
     def test_window_titled_talvenor_1280_by_800_shows_the_game_page(self):
         shell, window, report = self.open_game()
         self.assertEqual(geometry(self.xvfb, window)[2:], (1280, 800))
@@ -83,6 +84,7 @@ class GameWindowTest(DisplayTestCase):
         self.assertEqual(shell.wait(timeout=20), 0)
         self.assertEqual(shell.stderr(), b"")
 
+    @x11_only("the size hints with xprop, resizes with xdotool")
     def test_minimum_inner_size_is_960_by_600(self):
         shell, window, _ = self.open_game()
         hints = self.xvfb.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
@@ -99,6 +101,7 @@ class GameWindowTest(DisplayTestCase):
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
+    @x11_only("GDK_SCALE and the size hints of the X server (Wayland: WaylandScaleTwoTest)")
     def test_sizes_are_logical_pixels(self):
         # At a scale of 2 the window holds twice the pixels; the page still sees 1280 x 800.
         shell, window, report = self.open_game(extra_env={"GDK_SCALE": "2"})
@@ -109,6 +112,7 @@ class GameWindowTest(DisplayTestCase):
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
+    @x11_only("the icon from _NET_WM_ICON with xprop (a Wayland client's icon comes from its desktop entry)")
     def test_window_icon_is_the_application_icon(self):
         shell, window, _ = self.open_game()
         width, height, argb = icon_pixels(self.xvfb, window)
@@ -128,6 +132,7 @@ class GameWindowTest(DisplayTestCase):
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
+    @x11_only("WM_CLASS with xprop (Wayland: the application id)")
     def test_window_class_is_the_application_identifier_that_names_the_desktop_entry(self):
         shell, window, _ = self.open_game()
         self.assertEqual(self.xvfb.run("xprop", "-id", str(window), "WM_CLASS").strip(),
@@ -138,6 +143,8 @@ class GameWindowTest(DisplayTestCase):
             keys = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
         self.assertEqual(keys.get("StartupWMClass"), IDENTIFIER)
         self.assertEqual(keys.get("Icon"), IDENTIFIER)
+        # Launchers then give each launch a startup id (and on Wayland an activation token).
+        self.assertEqual(keys.get("StartupNotify"), "true")
         shell.close_window(window)
         self.assertEqual(shell.wait(timeout=20), 0)
 
@@ -158,6 +165,60 @@ class GameWindowTest(DisplayTestCase):
             self.assertEqual(shell.wait(timeout=20), 0)
             self.assertEqual(still_running(running), [], f"still running after the program ended (launch {launch + 1})")
             self.assertTrue(os.path.isdir(folder), f"no data folder {folder}")
+
+
+def decorations(window, page_size):
+    """What the window draws around the page on Wayland (its own title bar): the window geometry it
+    gave last, less the page's size."""
+    width, height = window.geometry[-1]
+    return width - page_size[0], height - page_size[1]
+
+
+@wayland_only("what the program asks of the compositor")
+class WaylandWindowTest(DisplayTestCase):
+    """The window as a Wayland client: 1280 x 800 for the page, never less than 960 x 600 for it, and
+    the application identifier as its app id, which names the desktop entry."""
+
+    pages = {"/play/": ("text/html; charset=utf-8", GAME_PAGE, [])}
+    scale = 1
+
+    def test_the_page_sees_1280_by_800_the_minimum_keeps_960_by_600_for_it_and_the_app_id_names_the_entry(self):
+        shell = self.start(self.server.origin + "/play/")
+        window = shell.find_window()
+        report, _ = self.server.report("loaded", timeout=30)
+        self.assertEqual((report["size"], report["ratio"]), ("1280x800", str(self.scale)))
+        self.assertEqual(window.app_id, IDENTIFIER)
+        with open(setting("TALVENOR_E2E_DESKTOP_ENTRY"), encoding="utf-8") as f:
+            entry = f.read()
+        self.assertIn(f"StartupWMClass={IDENTIFIER}\n", entry)
+        self.assertIn("StartupNotify=true\n", entry)
+        self.assertEqual(os.path.basename(setting("TALVENOR_E2E_DESKTOP_ENTRY")), window.app_id + ".desktop")
+        # Sizes on the protocol are logical; the window geometry is the page and the title bar.
+        extra_width, extra_height = decorations(window, (1280, 800))
+        self.assertEqual(extra_width, 0, window.geometry)
+        self.assertGreater(extra_height, 0, f"no title bar above the page: {window.geometry}")
+        self.assertEqual(window.min_size, (960 + extra_width, 600 + extra_height),
+                         "the smallest window the compositor may make leaves the page 960 x 600")
+        buffer_scales = [args for _, args in shell.protocol().sent("set_buffer_scale", window.surface)]
+        self.assertEqual(buffer_scales[-1:], [str(self.scale)], "the window draws at the monitor's scale")
+        shell.close_window(window)
+        self.assertEqual(shell.wait(timeout=20), 0, shell.stderr())
+        self.assertEqual(shell.stderr(), b"")
+
+
+class WaylandScaleTwoTest(WaylandWindowTest):
+    """The same on a monitor at scale 2: twice the pixels, the same logical sizes."""
+
+    scale = 2
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # A second compositor for this class, its monitor at scale 2 (3840 x 2160 pixels, 1920 x 1080
+        # logical).
+        cls.display.stop()
+        cls.display = cls.xvfb = Mutter(os.path.join(cls.display_folder, "scale-2"), (3840, 2160), scale=2)
+        cls.display.shells = []
 
 
 class BuiltInAddressTest(DisplayTestCase):

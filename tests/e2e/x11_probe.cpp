@@ -1,6 +1,7 @@
 // A small X11 tool for the end-to-end tests: closes a window as a user would (WM_DELETE_WINDOW),
 // watches the display for top-level windows being mapped, minimizes a window the way a window manager
-// does, puts another program's window in front, and tells the stacking order, which xdotool cannot do.
+// does, puts another program's window in front, tells the stacking order, which xdotool cannot do, and
+// reads the startup notification messages programs send to the root window.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,7 +19,8 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: x11-probe close <window-id> | watch-maps | iconify <window-id> | cover | stacking\n", stderr);
+  std::fputs("usage: x11-probe close <window-id> | watch-maps | iconify <window-id> | cover | stacking | watch-startup\n",
+             stderr);
   return 2;
 }
 
@@ -71,6 +74,44 @@ int watch_maps(Display* display) {
       if (event.type != MapNotify || event.xmap.event != DefaultRootWindow(display)) continue;
       std::printf("mapped 0x%lx %s\n", event.xmap.window, window_name(display, event.xmap.window).c_str());
       std::fflush(stdout);
+    }
+    if (poll(watched, 2, -1) < 0) return 1;
+    if ((watched[1].revents & (POLLIN | POLLHUP)) != 0) {
+      char buffer[64];
+      if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return 0;
+    }
+  }
+}
+
+// Prints "ready", then one line "startup <message>" for every startup notification message sent to
+// the root window (_NET_STARTUP_INFO_BEGIN and the _NET_STARTUP_INFO pieces that follow it, 20 bytes
+// each, from one sender window, up to the terminating 0 byte), until standard input closes.
+int watch_startup(Display* display) {
+  const Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+  const Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
+  XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+  XSync(display, False);
+  std::puts("ready");
+  std::fflush(stdout);
+  std::map<Window, std::string> partial;
+  pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != ClientMessage || event.xclient.format != 8) continue;
+      const Atom type = event.xclient.message_type;
+      if (type != begin && type != more) continue;
+      std::string& text = partial[event.xclient.window];
+      if (type == begin) text.clear();
+      const char* bytes = event.xclient.data.b;
+      const std::size_t length = strnlen(bytes, 20);
+      text.append(bytes, length);
+      if (length < 20) {
+        std::printf("startup %s\n", text.c_str());
+        std::fflush(stdout);
+        partial.erase(event.xclient.window);
+      }
     }
     if (poll(watched, 2, -1) < 0) return 1;
     if ((watched[1].revents & (POLLIN | POLLHUP)) != 0) {
@@ -301,6 +342,8 @@ int main(int argc, char** argv) {
     code = cover(display);
   } else if (std::strcmp(argv[1], "stacking") == 0 && argc == 2) {
     code = stacking(display);
+  } else if (std::strcmp(argv[1], "watch-startup") == 0 && argc == 2) {
+    code = watch_startup(display);
   } else {
     code = usage();
   }

@@ -14,6 +14,7 @@
 #include "platform/log.hpp"
 #include "session/engine_processes.hpp"
 #include "session/machine.hpp"
+#include "single_instance/launch_activation.hpp"
 #include "web_view/cache_writes.hpp"
 #include "web_view/page_leave.hpp"
 
@@ -89,6 +90,7 @@ Status GtkBackend::create_event_loop(const Context& context) {
   }
   // After gtk_init, which sets the class to the capitalised program name.
   gdk_set_program_class(context.config.identifier.c_str());
+  adopt_own_launch_tokens();
   context_ = &context;
   colour_scheme_.emplace();
   loop_thread_ = std::this_thread::get_id();

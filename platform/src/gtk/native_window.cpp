@@ -13,6 +13,7 @@
 #include "recovery/view_release.hpp"
 #include "server_time.hpp"
 #include "session/machine.hpp"
+#include "single_instance/launch_activation.hpp"
 #include "web_view/cache_writes.hpp"
 #include "web_view/downloads.hpp"
 #include "web_view/local_schemes.hpp"
@@ -62,13 +63,15 @@ GObjectPtr<WebKitWebsitePolicies> make_policies() {
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 }
 
-void apply_size_limits(GtkWindow* window, const WindowDescription::Settings& settings) {
+// The minimum is the web view's own: GTK adds whatever the window draws around it (on Wayland the
+// title bar and shadows it draws itself) before it tells the window manager. A minimum given to the
+// window as a geometry hint would count those in on Wayland, and the client area could shrink below it.
+void apply_size_limits(GtkWindow* window, GtkWidget* view, const WindowDescription::Settings& settings) {
   GdkGeometry geometry{};
   int hints = 0;
   if (settings.min_inner_size) {
-    geometry.min_width = logical_pixels(settings.min_inner_size->width);
-    geometry.min_height = logical_pixels(settings.min_inner_size->height);
-    hints |= GDK_HINT_MIN_SIZE;
+    gtk_widget_set_size_request(view, logical_pixels(settings.min_inner_size->width),
+                                logical_pixels(settings.min_inner_size->height));
   }
   if (settings.max_inner_size) {
     geometry.max_width = logical_pixels(settings.max_inner_size->width);
@@ -111,7 +114,6 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
   gtk_window_set_default_size(window, logical_pixels(settings.inner_size.width),
                               logical_pixels(settings.inner_size.height));
   gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
-  apply_size_limits(window, settings);
   apply_icon(window, spec.icon);
   if (settings.maximized) gtk_window_maximize(window);
 
@@ -122,6 +124,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkNativeWindow::create(const deta
                                             "user-content-manager", content.get(), nullptr));
   self->view_ = WEBKIT_WEB_VIEW(view);
   gtk_container_add(GTK_CONTAINER(window), view);
+  apply_size_limits(window, view, settings);
   remember_webview_origin(self->view_, spec.address, settings.label);
   attach_download_handler(self->view_, events);
   watch_cache_writes(self->view_);
@@ -307,8 +310,9 @@ Status GtkNativeWindow::set_focus() {
   GdkWindow* native = gtk_widget_get_window(window_);
   if (native != nullptr && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
   // Window managers that prevent focus stealing compare the request's time with the user's last
-  // input; the X server's current time is what an answer to a fresh launch should carry.
-  gtk_window_present_with_time(GTK_WINDOW(window_), native != nullptr ? server_time(native) : GDK_CURRENT_TIME);
+  // input; the X server's current time is what an answer to a fresh launch should carry when the
+  // launch brought no time of its own. A Wayland compositor goes by the launch's token instead.
+  present_for_launch(GTK_WINDOW(window_), native != nullptr ? server_time(native) : GDK_CURRENT_TIME);
   return {};
 }
 

@@ -26,6 +26,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/session/private_session_bus.cpp
   src/gtk/single_instance/handover_client.cpp
   src/gtk/single_instance/guard.cpp
+  src/gtk/single_instance/launch_activation.cpp
   src/gtk/web_view/cache_writes.cpp
   src/gtk/web_view/downloads.cpp
   src/gtk/web_view/file_drop.cpp

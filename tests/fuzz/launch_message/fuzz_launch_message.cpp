@@ -1,6 +1,7 @@
 // Fuzzes what a running instance does with the bytes another process hands it: the WM_COPYDATA
 // payload of either kind and the stream frame fed in arbitrary pieces, each compared with a reference
-// written in a few lines from the message's description; and the command-line splitting, which must
+// written in a few lines from the message's description (the activated frame's tokens too); and the
+// command-line splitting, which must
 // never fail and give back nothing that was not in the line.
 //
 // Input: byte 0 picks the kind (1543, 1542 or another), byte 1 the piece size for the frame reader;
@@ -36,6 +37,17 @@ std::optional<Launch> reference_decode(std::uintptr_t kind, std::string_view byt
   return Launch{pieces[0], std::vector<std::string>(pieces.begin() + 1, pieces.end())};
 }
 
+// A token is kept when it is 1 to 4096 bytes of UTF-8 with no C0 or C1 control and no DEL.
+std::string reference_token(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > 4096) return {};
+  const ref::CodePoints cps = ref::decode_utf8(bytes);
+  if (ref::encode_utf8(cps) != bytes) return {};
+  for (long cp : cps) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return {};
+  }
+  return std::string(bytes);
+}
+
 void check_frame(std::string_view payload, std::size_t piece) {
   const std::string frame = platform::detail::encode_launch_frame(payload);
   platform::detail::LaunchFrameReader reader;
@@ -58,8 +70,25 @@ void check_raw_frame(std::string_view bytes, std::size_t piece) {
     return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
            std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
   };
-  require(u32(0) == 1543 && u32(4) == bytes.size() - 8, "complete with a header that does not fit");
-  require(reader.launch() == reference_decode(1543, bytes.substr(8)), "raw frame decoding");
+  require((u32(0) == 1543 || u32(0) == 0x10607) && u32(4) == bytes.size() - 8,
+          "complete with a header that does not fit");
+  if (u32(0) == 1543) {
+    require(reader.launch() == reference_decode(1543, bytes.substr(8)), "raw frame decoding");
+    require(reader.activation() == platform::detail::LaunchActivation{}, "a plain frame carries no tokens");
+    return;
+  }
+  // The activated frame: the activation token and the startup id, each ended by a 0x00, then the payload.
+  const std::string_view body = bytes.substr(8);
+  const std::size_t first = body.find('\0');
+  const std::size_t second = first == std::string_view::npos ? first : body.find('\0', first + 1);
+  if (second == std::string_view::npos) {
+    require(!reader.launch(), "an activated frame without its two fields is no launch");
+    return;
+  }
+  require(reader.launch() == reference_decode(1543, body.substr(second + 1)), "activated frame decoding");
+  require(reader.activation() == platform::detail::LaunchActivation{reference_token(body.substr(0, first)),
+                                                                    reference_token(body.substr(first + 1, second - first - 1))},
+          "the tokens of an activated frame");
 }
 
 void check_split(std::string_view bytes) {

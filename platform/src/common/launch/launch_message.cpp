@@ -64,6 +64,17 @@ std::optional<Launch> decode_launch_message(std::uintptr_t kind, const void* dat
   return launch;
 }
 
+std::string accepted_activation_token(std::string_view text) {
+  if (text.empty() || text.size() > activation_token_limit || !is_valid_utf8(text)) return {};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return {};
+    // U+0080 to U+009F, the C1 controls, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return {};
+  }
+  return std::string(text);
+}
+
 namespace {
 
 bool is_blank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
@@ -145,6 +156,20 @@ std::string encode_launch_frame(std::string_view payload) {
   return frame;
 }
 
+std::string encode_launch_frame(const LaunchActivation& activation, std::string_view payload) {
+  const std::string token = accepted_activation_token(activation.activation_token);
+  const std::string startup_id = accepted_activation_token(activation.startup_id);
+  // Without a token the frame is what launchers have always sent.
+  if (token.empty() && startup_id.empty()) return encode_launch_frame(payload);
+  const std::size_t size = token.size() + 1 + startup_id.size() + 1 + payload.size();
+  std::string frame;
+  frame.reserve(launch_frame_header_size + size);
+  append_u32(frame, activated_launch_frame_kind);
+  append_u32(frame, static_cast<std::uint32_t>(size));
+  frame.append(token).append(1, '\0').append(startup_id).append(1, '\0').append(payload);
+  return frame;
+}
+
 LaunchFrameReader::State LaunchFrameReader::feed(std::string_view bytes) {
   if (state_ == State::refused) return state_;
   if (state_ == State::complete) {
@@ -158,7 +183,9 @@ LaunchFrameReader::State LaunchFrameReader::feed(std::string_view bytes) {
     if (header_.size() < launch_frame_header_size) return state_;
     kind_ = read_u32(header_);
     length_ = read_u32(std::string_view(header_).substr(4));
-    if (kind_ != launch_message_kind || length_ > launch_frame_payload_limit) return state_ = State::refused;
+    if ((kind_ != launch_message_kind && kind_ != activated_launch_frame_kind) || length_ > launch_frame_payload_limit) {
+      return state_ = State::refused;
+    }
     payload_.reserve(length_);
   }
   if (bytes.size() > length_ - payload_.size()) return state_ = State::refused;
@@ -169,7 +196,23 @@ LaunchFrameReader::State LaunchFrameReader::feed(std::string_view bytes) {
 
 std::optional<Launch> LaunchFrameReader::launch() const {
   if (state_ != State::complete) return std::nullopt;
-  return decode_launch_message(kind_, payload_.data(), payload_.size());
+  if (kind_ == launch_message_kind) return decode_launch_message(kind_, payload_.data(), payload_.size());
+  const std::string_view payload(payload_);
+  const std::size_t token_end = payload.find('\0');
+  const std::size_t startup_id_end = token_end == std::string_view::npos ? token_end : payload.find('\0', token_end + 1);
+  if (startup_id_end == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = payload.substr(startup_id_end + 1);
+  return decode_launch_message(launch_message_kind, rest.data(), rest.size());
+}
+
+LaunchActivation LaunchFrameReader::activation() const {
+  if (state_ != State::complete || kind_ != activated_launch_frame_kind) return {};
+  const std::string_view payload(payload_);
+  const std::size_t token_end = payload.find('\0');
+  const std::size_t startup_id_end = token_end == std::string_view::npos ? token_end : payload.find('\0', token_end + 1);
+  if (startup_id_end == std::string_view::npos) return {};
+  return {accepted_activation_token(payload.substr(0, token_end)),
+          accepted_activation_token(payload.substr(token_end + 1, startup_id_end - token_end - 1))};
 }
 
 }  // namespace platform::detail

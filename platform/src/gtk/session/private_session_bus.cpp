@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "single_instance/handover_client.hpp"
+
 namespace platform::gtk {
 namespace {
 
@@ -93,8 +95,14 @@ std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start() {
   gint output = -1;
   const auto flags =
       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
-  if (g_spawn_async_with_pipes(nullptr, argv, nullptr, flags, &end_with_parent, nullptr, &pid, nullptr, &output,
-                               nullptr, nullptr) == FALSE) {
+  // Started before the toolkit has read the launcher's tokens, which are the program's own.
+  gchar** environment = g_get_environ();
+  environment = g_environ_unsetenv(environment, activation_token_variable);
+  environment = g_environ_unsetenv(environment, startup_id_variable);
+  const gboolean started = g_spawn_async_with_pipes(nullptr, argv, environment, flags, &end_with_parent, nullptr, &pid,
+                                                    nullptr, &output, nullptr, nullptr);
+  g_strfreev(environment);
+  if (started == FALSE) {
     unlink(configuration.c_str());
     return nullptr;
   }

@@ -20,6 +20,7 @@
 
 #include "handover_client.hpp"
 #include "launch/launch_message.hpp"
+#include "launch_activation.hpp"
 #include "platform/single_instance.hpp"
 
 namespace platform::gtk {
@@ -49,6 +50,10 @@ const std::optional<std::string> handed_lock_text = [] {
   }
   return text;
 }();
+
+// The launcher's tokens as this process was given them, for a hand-over: GTK takes them out of the
+// environment when it opens the display, before the guard runs, and the backend clears what GTK leaves.
+const detail::LaunchActivation launch_activation = launch_activation_from_environment();
 
 // The lock a launcher took for this process: accepted only when the variable names, in plain
 // decimal, an open descriptor other than `own` of the very file `own` has open, and the exclusive
@@ -112,7 +117,7 @@ class SingleInstanceGuard final : public Plugin {
     if (FileDescriptor handed = accept_handed_lock(lock.get())) {
       lock = std::move(handed);  // the launcher's lock is already ours
     } else {
-      switch (claim_instance(lock.get(), socket_path_)) {
+      switch (claim_instance(lock.get(), socket_path_, launch_activation)) {
         case LaunchRole::unguarded: return {};  // a lock that cannot be taken: run as a first instance
         case LaunchRole::second: app.end_during_build(0); return {};
         case LaunchRole::first: break;
@@ -221,7 +226,10 @@ class SingleInstanceGuard final : public Plugin {
   void deliver(Peer& peer) {
     std::optional<detail::Launch> launch = peer.reader.launch();
     if (!launch || !app_) return;
-    callback_(*app_, std::move(launch->arguments), std::move(launch->working_directory));
+    {
+      const LaunchActivationScope activation(peer.reader.activation());
+      callback_(*app_, std::move(launch->arguments), std::move(launch->working_directory));
+    }
     const unsigned char answer = detail::launch_frame_answer;
     (void)send(peer.fd.get(), &answer, 1, MSG_NOSIGNAL);
   }

@@ -147,7 +147,15 @@ bool send_and_wait(int fd, const std::string& frame, int timeout_ms) {
 
 }  // namespace
 
-bool hand_over(const sockaddr_un& address, int lock) {
+detail::LaunchActivation launch_activation_from_environment() {
+  const auto token = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? detail::accepted_activation_token(value) : std::string();
+  };
+  return {token(activation_token_variable), token(startup_id_variable)};
+}
+
+bool hand_over(const sockaddr_un& address, int lock, const detail::LaunchActivation& activation) {
   FileDescriptor connection;
   for (int attempt = 0; attempt < detail::handover_search_attempts; ++attempt) {
     FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -163,14 +171,15 @@ bool hand_over(const sockaddr_un& address, int lock) {
     return false;
   }
   const std::vector<std::string> arguments = argument_vector();
-  const std::string frame = detail::encode_launch_frame(detail::encode_launch_payload(current_directory(), arguments));
+  const std::string frame =
+      detail::encode_launch_frame(activation, detail::encode_launch_payload(current_directory(), arguments));
   if (!send_and_wait(connection.get(), frame, detail::handover_send_timeout_ms)) {
     log::warning(detail::handover_send_failed_warning(detail::handover_send_timeout_ms, static_cast<unsigned long>(errno)));
   }
   return false;
 }
 
-LaunchRole claim_instance(int lock, const std::string& socket_path) {
+LaunchRole claim_instance(int lock, const std::string& socket_path, const detail::LaunchActivation& activation) {
   if (flock(lock, LOCK_EX | LOCK_NB) == 0) return LaunchRole::first;
   if (errno != EWOULDBLOCK) return LaunchRole::unguarded;
   const std::optional<sockaddr_un> address = socket_address(socket_path);
@@ -180,7 +189,7 @@ LaunchRole claim_instance(int lock, const std::string& socket_path) {
   }
   // The running instance may be ending: then the lock comes free during the search, and this launch
   // is the next instance.
-  return hand_over(*address, lock) ? LaunchRole::first : LaunchRole::second;
+  return hand_over(*address, lock, activation) ? LaunchRole::first : LaunchRole::second;
 }
 
 }  // namespace platform::gtk

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "launch/launch_message.hpp"
+
 namespace platform::gtk {
 
 class FileDescriptor {
@@ -59,13 +61,22 @@ inline constexpr char instance_lock_fd_variable[] = "TALVENOR_INSTANCE_LOCK_FD";
 // The socket address of `path`; nullopt when the path is too long for one.
 std::optional<sockaddr_un> socket_address(const std::string& path);
 
+// Where a launcher puts the tokens for raising the window of the program it starts: xdg-activation's
+// on Wayland, the startup notification id on X11. They are this process's own, never to be inherited.
+inline constexpr char activation_token_variable[] = "XDG_ACTIVATION_TOKEN";
+inline constexpr char startup_id_variable[] = "DESKTOP_STARTUP_ID";
+
+// The tokens the launcher gave this process, as they stand in the environment now; each one that is not
+// an accepted token (launch_message.hpp) is left out.
+detail::LaunchActivation launch_activation_from_environment();
+
 // A second launch: up to 40 connection attempts 25 ms apart, then the launch message with this
-// process's working directory and arguments, and up to 10000 ms for the answer. A failure is one of
+// process's working directory and arguments and `activation`, and up to 10000 ms for the answer. A failure is one of
 // the two warnings of the logging facility; the launch is then dropped. Between the attempts the
 // instance lock (`lock`, when it is open) is tried again: an instance that is ending stops listening
 // before it lets the lock go, and the launch that gets the lock then is the next instance. True in that
 // case, with `lock` held and nothing sent.
-bool hand_over(const sockaddr_un& address, int lock = -1);
+bool hand_over(const sockaddr_un& address, int lock = -1, const detail::LaunchActivation& activation = {});
 
 // What a launch is once it has tried `lock` (opened with open_instance_lock): the first instance when
 // the lock is its own, taken at once or let go during the search for the running instance; a second
@@ -73,6 +84,6 @@ bool hand_over(const sockaddr_un& address, int lock = -1);
 // warnings say which); unguarded when the lock cannot be taken for another reason, to run as a first
 // instance without it.
 enum class LaunchRole { first, second, unguarded };
-LaunchRole claim_instance(int lock, const std::string& socket_path);
+LaunchRole claim_instance(int lock, const std::string& socket_path, const detail::LaunchActivation& activation);
 
 }  // namespace platform::gtk

@@ -1,5 +1,5 @@
-// The Linux hand-over as a second launch makes it: where it looks, what it sends, and the two warnings
-// it emits (warning level) when no running instance takes the launch.
+// The Linux hand-over as a second launch makes it: where it looks, what it sends (the launcher's tokens
+// among it), and the two warnings it emits (warning level) when no running instance takes the launch.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -47,6 +47,8 @@ class HandoverClientTest : public ::testing::Test {
     fs::remove_all(folder_);
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("TMPDIR");
+    unsetenv("XDG_ACTIVATION_TOKEN");
+    unsetenv("DESKTOP_STARTUP_ID");
   }
 
   sockaddr_un address(const std::string& name) { return platform::gtk::socket_address(folder_ + "/" + name).value(); }
@@ -173,6 +175,49 @@ TEST_F(HandoverClientTest, APlantedLinkOrFileOrAnotherUsersFolderIsRefused) {
 TEST_F(HandoverClientTest, APathTooLongForASocketHasNoAddress) {
   EXPECT_TRUE(platform::gtk::socket_address("/" + std::string(106, 'a')).has_value());
   EXPECT_FALSE(platform::gtk::socket_address("/" + std::string(107, 'a')).has_value());
+}
+
+// A running instance that reads the launch and answers it: the tokens arrive with the launch.
+TEST_F(HandoverClientTest, TheLaunchersTokensTravelWithTheLaunch) {
+  const sockaddr_un where = address("answering-sic");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  platform::detail::LaunchFrameReader reader;
+  std::thread peer([&] {
+    const int connection = accept(listener, nullptr, nullptr);
+    char buffer[4096];
+    while (reader.state() == platform::detail::LaunchFrameReader::State::incomplete) {
+      const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    const unsigned char answer = platform::detail::launch_frame_answer;
+    (void)send(connection, &answer, 1, MSG_NOSIGNAL);
+    close(connection);
+  });
+  setenv("XDG_ACTIVATION_TOKEN", "wayland-token", 1);
+  setenv("DESKTOP_STARTUP_ID", "bad\x01id", 1);
+  platform::gtk::hand_over(where, -1, platform::gtk::launch_activation_from_environment());
+  peer.join();
+  close(listener);
+  ASSERT_EQ(reader.state(), platform::detail::LaunchFrameReader::State::complete);
+  EXPECT_EQ(reader.activation(), (platform::detail::LaunchActivation{"wayland-token", ""})) << "the bad id is dropped";
+  ASSERT_TRUE(reader.launch().has_value());
+  EXPECT_EQ(reader.launch()->working_directory, fs::current_path().string());
+  EXPECT_TRUE(emitted_.empty());
+}
+
+TEST_F(HandoverClientTest, TheTokensAreTakenFromTheEnvironmentWhenTheyAreTokens) {
+  EXPECT_EQ(platform::gtk::launch_activation_from_environment(), platform::detail::LaunchActivation{});
+  setenv("XDG_ACTIVATION_TOKEN", std::string(4097, 'a').c_str(), 1);
+  setenv("DESKTOP_STARTUP_ID", "launcher-1_TIME42", 1);
+  EXPECT_EQ(platform::gtk::launch_activation_from_environment(),
+            (platform::detail::LaunchActivation{"", "launcher-1_TIME42"}));
+  setenv("XDG_ACTIVATION_TOKEN", std::string(4096, 'a').c_str(), 1);
+  setenv("DESKTOP_STARTUP_ID", "not\xffutf-8", 1);
+  EXPECT_EQ(platform::gtk::launch_activation_from_environment(),
+            (platform::detail::LaunchActivation{std::string(4096, 'a'), ""}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The launch message between two instances: decoding every form a receiver can get, the payload a
-// sender builds, the splitting of a Windows command line, and the frame used over a socket.
+// sender builds, the splitting of a Windows command line, and the frame used over a socket, with the
+// launcher's tokens it may carry.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 
 namespace {
 
+using platform::detail::accepted_activation_token;
 using platform::detail::decode_launch_message;
+using platform::detail::encode_launch_frame;
 using platform::detail::Launch;
+using platform::detail::LaunchActivation;
 using platform::detail::LaunchFrameReader;
 using namespace std::string_literals;
 
@@ -171,6 +175,108 @@ TEST(LaunchFrame, RefusesWhatIsNoLaunchWithinTheLimit) {
   LaunchFrameReader done;
   ASSERT_EQ(done.feed(good), State::complete);
   EXPECT_EQ(done.feed("z"), State::refused) << "a byte after a complete frame";
+}
+
+TEST(ActivationToken, IsAcceptedOnlyAsShortPrintableUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"a launcher's id", "gnome-shell/Talvenor/1234-0-host_TIME56789", true},
+      {"a uuid token", "81593cc8-85b8-4cdc-8fe9-6b7eefcf0fc0_TIME0", true},
+      {"spaces, quotes and backslashes", "id with \"quotes\" and \\", true},
+      {"non-ASCII", "j\u00e4tk\u00f6-\u65e5", true},
+      {"a character just past the C1 controls", "no\u00a0break", true},
+      {"exactly 4096 bytes", std::string(4096, 't'), true},
+      {"4097 bytes", std::string(4097, 't'), false},
+      {"empty", "", false},
+      {"not UTF-8", "bad\xff", false},
+      {"an overlong encoding", "\xc0\xaf", false},
+      {"an unpaired surrogate", "\xed\xa0\x80", false},
+      {"a NUL", "a\0b"s, false},
+      {"a line feed", "a\nb", false},
+      {"a tab", "a\tb", false},
+      {"an escape", "a\x1b[0m", false},
+      {"DEL", "a\x7f", false},
+      {"the first C1 control", "a\u0080", false},
+      {"the last C1 control", "a\u009f", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(accepted_activation_token(c.text), c.accepted ? c.text : "") << c.name;
+  }
+}
+
+TEST(LaunchFrame, CarriesTheTokensBeforeThePayload) {
+  const std::string payload = "/home/u\0talvenor"s;
+  const std::string frame = encode_launch_frame(LaunchActivation{"wl-token", "x11-id_TIME5"}, payload);
+  // The kind 0x10607, then the length of "wl-token\0x11-id_TIME5\0" and the payload.
+  EXPECT_EQ(frame, "\x07\x06\x01\0\x26\0\0\0wl-token\0x11-id_TIME5\0/home/u\0talvenor"s);
+  LaunchFrameReader reader;
+  for (std::size_t i = 0; i + 1 < frame.size(); ++i) {
+    ASSERT_EQ(reader.feed(frame.substr(i, 1)), LaunchFrameReader::State::incomplete) << i;
+  }
+  ASSERT_EQ(reader.feed(frame.substr(frame.size() - 1)), LaunchFrameReader::State::complete);
+  EXPECT_EQ(reader.launch(), (Launch{"/home/u", {"talvenor"}}));
+  EXPECT_EQ(reader.activation(), (LaunchActivation{"wl-token", "x11-id_TIME5"}));
+}
+
+TEST(LaunchFrame, WithoutATokenIsThePlainFrameAsBefore) {
+  const std::string payload = "/\0talvenor"s;
+  EXPECT_EQ(encode_launch_frame(LaunchActivation{}, payload), encode_launch_frame(payload));
+  // A malformed token is not sent: with nothing left the frame is the plain one too.
+  EXPECT_EQ(encode_launch_frame(LaunchActivation{std::string(5000, 'x'), "bad\x01"}, payload),
+            encode_launch_frame(payload));
+  LaunchFrameReader reader;
+  ASSERT_EQ(reader.feed(encode_launch_frame(payload)), LaunchFrameReader::State::complete);
+  EXPECT_EQ(reader.activation(), LaunchActivation{});
+}
+
+TEST(LaunchFrame, OneTokenAloneAndATokenNotAcceptedLeaveTheOtherAndTheLaunch) {
+  const std::string payload = "/w\0talvenor\0-v"s;
+  const Launch launch{"/w", {"talvenor", "-v"}};
+  const auto activated = [](const std::string& token, const std::string& startup_id, const std::string& rest) {
+    const std::string body = token + '\0' + startup_id + '\0' + rest;
+    std::string frame = "\x07\x06\x01\0"s;
+    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((body.size() >> shift) & 0xFF));
+    return frame + body;
+  };
+  struct Case {
+    const char* name;
+    std::string frame;
+    LaunchActivation expected;
+  } cases[] = {
+      {"the activation token alone", encode_launch_frame(LaunchActivation{"wl", ""}, payload), {"wl", ""}},
+      {"the startup id alone", encode_launch_frame(LaunchActivation{"", "x11"}, payload), {"", "x11"}},
+      {"one dropped by the sender", encode_launch_frame(LaunchActivation{"wl\n", "x11"}, payload), {"", "x11"}},
+      // A sender of its own may send anything: the receiver drops what is not accepted.
+      {"too long, received", activated(std::string(4097, 'a'), "x11", payload), {"", "x11"}},
+      {"not UTF-8, received", activated("wl", "\xfe\xff", payload), {"wl", ""}},
+      {"a control character, received", activated("w\x1bl", "x\x7f", payload), {"", ""}},
+  };
+  for (const Case& c : cases) {
+    LaunchFrameReader reader;
+    ASSERT_EQ(reader.feed(c.frame), LaunchFrameReader::State::complete) << c.name;
+    EXPECT_EQ(reader.launch(), launch) << c.name;
+    EXPECT_EQ(reader.activation(), c.expected) << c.name;
+  }
+}
+
+TEST(LaunchFrame, AnActivatedFrameWithoutItsTwoFieldsIsNoLaunch) {
+  for (const std::string& body : {""s, "token-only"s, "token\0startup-id-without-end"s}) {
+    std::string frame = "\x07\x06\x01\0"s;
+    frame.push_back(static_cast<char>(body.size()));
+    frame.append(3, '\0');
+    frame += body;
+    LaunchFrameReader reader;
+    ASSERT_EQ(reader.feed(frame), LaunchFrameReader::State::complete) << body;
+    EXPECT_EQ(reader.launch(), std::nullopt) << body;
+    EXPECT_EQ(reader.activation(), LaunchActivation{}) << body;
+  }
+  // Both fields empty and no payload: an empty launch.
+  LaunchFrameReader reader;
+  ASSERT_EQ(reader.feed("\x07\x06\x01\0\x02\0\0\0\0\0"s), LaunchFrameReader::State::complete);
+  EXPECT_EQ(reader.launch(), Launch{});
 }
 
 }  // namespace
