@@ -74,6 +74,7 @@ Status GtkBackend::create_event_loop(const Context& context) {
   // application identifier, which names the desktop entry, so that desktops link the windows to it.
   g_set_prgname(context.config.identifier.c_str());
   prepare_environment(machine());
+  take_own_launch_tokens();
   // Before GTK starts threads that read the environment; an address of the user's, even an empty
   // one, is left as it is.
   if (!machine().session_bus && std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {

@@ -2,11 +2,15 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <utility>
 
 #include "handover_client.hpp"
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
+#endif
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
 #endif
 
 namespace platform::gtk {
@@ -14,6 +18,10 @@ namespace {
 
 // The token of the launch being handled; only the event-loop thread touches it.
 std::optional<std::string> pending;
+
+// This process's own launch tokens, taken out of the environment before any process was started.
+std::string own_activation_token;
+std::string own_startup_id;
 
 bool on_wayland() {
 #ifdef GDK_WINDOWING_WAYLAND
@@ -32,15 +40,28 @@ std::string token_for_this_display(const detail::LaunchActivation& activation) {
 
 }  // namespace
 
+void take_own_launch_tokens() {
+  for (auto [variable, kept] : {std::pair{activation_token_variable, &own_activation_token},
+                                std::pair{startup_id_variable, &own_startup_id}}) {
+    if (const char* value = std::getenv(variable); value != nullptr) *kept = detail::accepted_activation_token(value);
+    unsetenv(variable);
+  }
+}
+
 void adopt_own_launch_tokens() {
+  GdkDisplay* display = gdk_display_get_default();
 #ifdef GDK_WINDOWING_WAYLAND
-  if (const char* token = std::getenv(activation_token_variable); token != nullptr && on_wayland()) {
-    const std::string accepted = detail::accepted_activation_token(token);
-    if (!accepted.empty()) gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), accepted.c_str());
+  if (on_wayland()) {
+    const std::string& token = own_activation_token.empty() ? own_startup_id : own_activation_token;
+    if (!token.empty()) gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+    return;
   }
 #endif
-  unsetenv(activation_token_variable);
-  unsetenv(startup_id_variable);
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(display) && !own_startup_id.empty()) {
+    gdk_x11_display_set_startup_notification_id(display, own_startup_id.c_str());
+  }
+#endif
 }
 
 LaunchActivationScope::LaunchActivationScope(const detail::LaunchActivation& activation) {

@@ -28,10 +28,14 @@ class LaunchActivationScope {
 // a launch, or for a launch without a token, a plain present at `fallback_time`.
 void present_for_launch(GtkWindow* window, guint32 fallback_time);
 
-// Right after the toolkit opened the display: the token this process's own launcher gave it becomes
-// the one its first window is raised with (GDK 3 on Wayland reads only DESKTOP_STARTUP_ID, while
-// Wayland launchers give XDG_ACTIVATION_TOKEN), and both variables leave the environment, so that no
-// process we start presents them as its own.
+// Before the program starts any process (the engine's helpers, the session bus): the tokens this
+// process's own launcher gave it (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID) are kept here and leave
+// the environment, so that no process we start presents them as its own.
+void take_own_launch_tokens();
+
+// Right after the toolkit opened the display: the kept token becomes the one the first window is
+// raised with (Wayland: the xdg-activation token, else the startup id; X11: the startup id, whose
+// "_TIME" part GDK takes as the launch's time), as GDK would have read it from the environment.
 void adopt_own_launch_tokens();
 
 // The X11 time in a startup id ("..._TIME<decimal>"), or nullopt when it carries none.
