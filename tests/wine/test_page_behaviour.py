@@ -146,6 +146,7 @@ class PageBehaviourTest(wine_session.ScenarioTestCase):
                    if not n.startswith(("ICoreWebView2_13.get_Profile", "StandInBrowserWindow"))]
         self.assertEqual(between, [
             "ICoreWebView2.add_NavigationStarting",
+            "ICoreWebView2.add_NavigationCompleted",
             "ICoreWebView2.add_NewWindowRequested",
             "ICoreWebView2_4.add_DownloadStarting",
             "ICoreWebView2.add_WindowCloseRequested",
@@ -357,7 +358,9 @@ class ProbeTest(wine_session.ScenarioTestCase):
         self.assertEqual((self.vetoed["handlers"], self.vetoed["cancel"]), (1, True))
         self.assertEqual((self.allowed["handlers"], self.allowed["cancel"]), (1, False))
         hooks = [line for line in self.run_.stderr_lines() if line.startswith("probe: navigation hook")]
-        self.assertEqual(hooks, ["probe: navigation hook refuses https://game.example/vetoed/level",
+        # The game's own first navigation passes the hook too, as every top-level navigation does.
+        self.assertEqual(hooks, [f"probe: navigation hook allows {GAME_URL}",
+                                 "probe: navigation hook refuses https://game.example/vetoed/level",
                                  "probe: navigation hook allows https://game.example/level"])
 
     def test_a_drag_inside_the_page_reaches_the_page(self):

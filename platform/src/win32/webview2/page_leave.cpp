@@ -31,8 +31,10 @@ bool is_empty_document_answer(const wchar_t* json) {
 
 void WebView::leave_page(std::function<void()> left) {
   on_left_ = std::move(left);
+  if (retry_) retry_->closing();  // a page that failed to load is not loaded again now
   if (!webview_ || !host_) return continue_leave_from_loop();
   set_visible(false);
+  if (retry_) retry_->own_navigation_follows();
   if (FAILED(webview_->Navigate(detail::empty_document_wide))) return continue_leave_from_loop();
   leave_deadline_ = std::chrono::steady_clock::now() + detail::page_leave_limit;
   leave_asking_ = std::make_shared<char>();

@@ -23,8 +23,10 @@ class PageRecovery {
   using Clock = std::chrono::steady_clock;
 
   // `host` gets the recovery's timer (WM_TIMER with timer_id) and is where the question's owner is
-  // found; `web_view` gives the current web view, or null while there is none.
-  PageRecovery(HWND host, std::string game_address, std::function<webview2::ICoreWebView2*()> web_view);
+  // found; `web_view` gives the current web view, or null while there is none; `own_page_follows` is
+  // told before the shell's own page is navigated to.
+  PageRecovery(HWND host, std::string game_address, std::function<webview2::ICoreWebView2*()> web_view,
+               std::function<void()> own_page_follows);
   ~PageRecovery();
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
@@ -49,6 +51,7 @@ class PageRecovery {
   HWND host_;
   std::string game_address_;
   std::function<webview2::ICoreWebView2*()> web_view_;
+  std::function<void()> own_page_follows_;
   detail::RecentFailures restarts_ = detail::page_restarts();
   // While the renderer is reported unresponsive: since when, the last report, and when to ask.
   std::optional<Clock::time_point> unresponsive_since_;

@@ -30,6 +30,7 @@ constexpr UINT rebuild_message = WM_APP + 1;
 constexpr UINT keeps_stopping_message = WM_APP + 2;
 constexpr UINT not_rebuilt_message = WM_APP + 3;
 constexpr UINT continue_message = WM_APP + 4;
+constexpr UINT network_changed_message = WM_APP + 5;
 
 Error webview_error(HRESULT result) {
   return Error("failed to create webview: WebView2 error: " + error_description(static_cast<DWORD>(result)));
@@ -109,8 +110,10 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   if (!view->host_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
   SetWindowLongPtrW(view->host_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
   WebView* const made = view.get();
-  view->recovery_ = std::make_unique<PageRecovery>(view->host_.get(), options.address,
-                                                   [made] { return made->webview_.get(); });
+  view->recovery_ = std::make_unique<PageRecovery>(
+      view->host_.get(), options.address, [made] { return made->webview_.get(); },
+      [made] { made->retry_->own_navigation_follows(); });
+  view->retry_ = std::make_unique<FailedLoadRetry>(view->host_.get(), [made] { return made->webview_.get(); });
 
   // The first web view is waited for here, before the window is shown.
   std::optional<Status> built;
@@ -119,6 +122,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
     if (Status waited = dispatch_until([&] { return built.has_value(); }); !waited) return webview_error(waited.error());
   }
   if (!*built) return built->error();
+  view->network_changes_ = std::make_unique<NetworkChanges>(view->host_.get(), network_changed_message);
   view->move_focus();
   return view;
 }
@@ -298,8 +302,19 @@ Status WebView::add_event_handlers() {
         const CoTaskString uri(raw);
         if (FAILED(read)) return read;
         if (!options_.events->navigation_allowed(utf8_of(uri))) return args->put_Cancel(TRUE);
+        if (retry_) retry_->navigation_starting(*args);
         return S_OK;
       }));
+  if (!status) return status;
+
+  using NavigationCompleted =
+      EventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2, ICoreWebView2NavigationCompletedEventArgs>;
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_NavigationCompleted,
+                       &ICoreWebView2::remove_NavigationCompleted,
+                       NavigationCompleted::create([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                         if (retry_ && args != nullptr) retry_->navigation_completed(*args);
+                         return S_OK;
+                       }));
   if (!status) return status;
 
   using NewWindowRequested =
@@ -564,6 +579,12 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
   } else if (message == not_rebuilt_message) {
     if (view != nullptr) view->not_rebuilt();
     return 0;
+  } else if (message == WM_TIMER && wparam == FailedLoadRetry::timer_id) {
+    if (view != nullptr && view->retry_) view->retry_->timer();
+    return 0;
+  } else if (message == network_changed_message) {
+    if (view != nullptr && view->retry_) view->retry_->network_changed();
+    return 0;
   } else if (message == WM_TIMER && wparam == PageRecovery::timer_id) {
     // Nothing of the view is used once this returns: the page's question may have outlived it.
     if (view != nullptr && view->recovery_) view->recovery_->timer();
@@ -575,6 +596,8 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
 // A page's close request (or the parent's teardown) destroys the host: the web view lets go of the
 // handle at once and closes its controller, so that nothing later touches a dead or reused handle.
 void WebView::host_destroyed() {
+  network_changes_.reset();  // no notification is posted to the window from here on
+  if (retry_) retry_->closing();
   SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
   (void)host_.release();
   finish_build(Error("failed to create webview: its window was closed"));
@@ -585,6 +608,7 @@ void WebView::release_web_view() {
   build_.reset();  // a build in progress is given up
   continuations_.clear();
   if (recovery_) recovery_->web_view_replaced();  // nothing of the old page is asked about any more
+  if (retry_) retry_->web_view_replaced();
   if (drop_targets_) drop_targets_->revoke();
   drop_targets_.reset();
   frames_.reset();
@@ -596,6 +620,7 @@ void WebView::release_web_view() {
 }
 
 WebView::~WebView() {
+  network_changes_.reset();
   if (host_) SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
   window_drop_target_.reset();
   release_web_view();

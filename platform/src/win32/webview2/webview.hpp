@@ -15,10 +15,12 @@
 
 #include "../com_apartment.hpp"
 #include "../com_ptr.hpp"
+#include "../network_changes.hpp"
 #include "../unique_handle.hpp"
 #include "backend.hpp"
 #include "download_path.hpp"
 #include "drop_target.hpp"
+#include "failed_load_retry.hpp"
 #include "frames.hpp"
 #include "page_recovery.hpp"
 #include "platform/result.hpp"
@@ -128,6 +130,8 @@ class WebView {
   bool failure_posted_ = false;   // a rebuild (or the end) is on its way as our own message
   std::string not_rebuilt_reason_;
   std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<FailedLoadRetry> retry_;
+  std::unique_ptr<NetworkChanges> network_changes_;  // once the first web view is there
   // A browser process that ended is replaced at most this often a minute; the next end is fatal.
   static constexpr std::size_t rebuilds_per_minute = 3;
   detail::RecentFailures recent_failures_{rebuilds_per_minute, std::chrono::minutes(1)};
