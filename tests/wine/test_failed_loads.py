@@ -6,7 +6,11 @@ from the start, `fail_navigations` later) and reports a change of the machine's 
 - a failure the network or the server may get over (no connection, a name not resolved) is loaded again
   by itself (Reload), after 2 s, then after 4 s, and at once when the network changes;
 - once a page has loaded, the next failure waits 2 s again;
-- a cancelled navigation and a certificate the runtime refused are never loaded again by themselves;
+- only the failures of the way to the server are loaded again (SERVER_UNREACHABLE, TIMEOUT,
+  CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, CANNOT_CONNECT, HOST_NAME_NOT_RESOLVED); a
+  cancelled or replaced navigation, a certificate the runtime refused, a failed redirect, a server or
+  proxy that wants credentials, and an HTTP error answer (a page the server sent) never are, neither
+  after the pause nor on a network change;
 - once the window is closing, nothing is loaded again, neither after the pause nor on a network change.
 """
 
@@ -20,6 +24,31 @@ START_TIMEOUT = 60
 EXIT_TIMEOUT = 30
 # COREWEBVIEW2_WEB_ERROR_STATUS values, as Microsoft's WebView2 documentation numbers them.
 CERTIFICATE_IS_INVALID, CANNOT_CONNECT, HOST_NAME_NOT_RESOLVED, OPERATION_CANCELED = 5, 12, 13, 14
+# Every status, by its number, and whether a load that failed with it is tried again by itself; with an
+# HTTP status the failure is an error answer of the server's.
+RETRY_TABLE = [
+    # (name, web error status, HTTP status, tried again)
+    ("SERVER_UNREACHABLE", 6, 0, True),
+    ("TIMEOUT", 7, 0, True),
+    ("CONNECTION_ABORTED", 9, 0, True),
+    ("CONNECTION_RESET", 10, 0, True),
+    ("DISCONNECTED", 11, 0, True),
+    ("CANNOT_CONNECT", 12, 0, True),
+    ("HOST_NAME_NOT_RESOLVED", 13, 0, True),
+    ("OPERATION_CANCELED", 14, 0, False),
+    ("CERTIFICATE_COMMON_NAME_IS_INCORRECT", 1, 0, False),
+    ("CERTIFICATE_EXPIRED", 2, 0, False),
+    ("CLIENT_CERTIFICATE_CONTAINS_ERRORS", 3, 0, False),
+    ("CERTIFICATE_REVOKED", 4, 0, False),
+    ("CERTIFICATE_IS_INVALID", 5, 0, False),
+    ("REDIRECT_FAILED", 15, 0, False),
+    ("VALID_AUTHENTICATION_CREDENTIALS_REQUIRED", 17, 0, False),
+    ("VALID_PROXY_AUTHENTICATION_REQUIRED", 18, 0, False),
+    # An HTTP error answer is the server's page, whatever status comes with it.
+    ("HTTP 404", 0, 404, False),
+    ("HTTP 503 with CONNECTION_RESET", 10, 503, False),
+    ("HTTP 502 with SERVER_UNREACHABLE", 6, 502, False),
+]
 RENDER_PROCESS_EXITED = 1
 # The pauses before the first and the second try again, and how far a measured pause may stray
 # (a thread timer and the stand-in's posted steps under Wine).
@@ -83,25 +112,39 @@ class FailedLoadTest(wine_session.WindowToolTestCase):
         self.close(run)
 
     def test_which_failures_are_tried_again(self):
-        table = {CANNOT_CONNECT: True, HOST_NAME_NOT_RESOLVED: True, OPERATION_CANCELED: False,
-                 CERTIFICATE_IS_INVALID: False}
-        for status, retried in table.items():
-            with self.subTest(web_error_status=status):
-                try:
-                    run = self.start(status)
-                    if retried:
-                        run.wait_for("a try again", lambda: self.reloads(run), FIRST_PAUSE_S + SLACK_S + 1)
-                        self.assert_pause(pauses(run.log())[0], FIRST_PAUSE_S)
-                    else:
-                        time.sleep(FIRST_PAUSE_S + SLACK_S)
-                        self.assertEqual(run.command("network_change")["callbacks"], 1)
-                        # Anything the change posted has run once the next command is answered.
-                        run.command("page")
-                        self.assertEqual(self.reloads(run), [], "tried again")
-                    self.close(run)
-                finally:
-                    # A run left behind would take the next start's launch as a second instance.
-                    self.tearDown()
+        # One run: the page navigates itself into each failure; a success between the cases (the try
+        # again, or a navigation of the page's) starts the pause from 2 s again.
+        run = self.session.start(GAME_URL, control=True)
+        run.wait_until_shown(START_TIMEOUT)
+        run.wait_for("the game loaded", lambda: run.observations("NavigationCommitted"), START_TIMEOUT)
+        for step, (name, status, http_status, retried) in enumerate(RETRY_TABLE):
+            with self.subTest(failure=name):
+                address = f"{GAME_URL}?case={step}"
+                failed_before, reloads_before = len(run.observations("NavigationFailed")), len(self.reloads(run))
+                run.command("fail_navigations", str(status), str(http_status))
+                run.command("page_navigates", address)
+                run.wait_for("the failed navigation",
+                             lambda: len(run.observations("NavigationFailed")) > failed_before, START_TIMEOUT)
+                failed = run.observations("NavigationFailed")[-1]
+                self.assertEqual((failed["uri"], failed["web_error_status"]), (address, status))
+                completed = [e for e in run.observations("NavigationCompleted")
+                             if e["navigation_id"] == failed["navigation_id"]]
+                self.assertEqual([(e["is_success"], e["http_status"]) for e in completed], [(False, http_status)])
+                if retried:
+                    run.command("fail_navigations")
+                    run.wait_for("a try again", lambda: len(self.reloads(run)) > reloads_before,
+                                 FIRST_PAUSE_S + SLACK_S + 1)
+                    self.assert_pause(pauses(run.log())[-1], FIRST_PAUSE_S)
+                    run.wait_for("the game loaded again",
+                                 lambda: run.observations("NavigationCommitted")[-1]["uri"] == address, START_TIMEOUT)
+                else:
+                    time.sleep(FIRST_PAUSE_S + SLACK_S)
+                    self.assertEqual(run.command("network_change")["callbacks"], 1)
+                    # Anything the change posted has run once the next command is answered.
+                    run.command("page")
+                    self.assertEqual(len(self.reloads(run)), reloads_before, "tried again")
+                    run.command("fail_navigations")
+        self.close(run)
 
     def test_nothing_is_tried_again_once_the_window_is_closing(self):
         # The page's leave lasts its whole limit of 2 s, past the first pause.

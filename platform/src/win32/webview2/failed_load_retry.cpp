@@ -1,11 +1,14 @@
 // The runtime reports every navigation of the main frame as it starts and as it completes, with the
 // same id; a completion whose id is no longer the latest was replaced by a newer navigation, and a
-// cancelled one was ended on purpose. A certificate the runtime refused is refused again on every
-// try, and is never worked around.
+// cancelled one was ended on purpose. Only the failures of the way to the server are tried again, as a
+// browser tab's own retry after a network error does: a certificate the runtime refused is refused
+// again on every try and is never worked around, and an HTTP error answer is a page the server sent.
 #include "failed_load_retry.hpp"
 
+#include <algorithm>
 #include <array>
 
+#include "../com_ptr.hpp"
 #include "recovery/retry_pause.hpp"
 
 namespace platform::win32 {
@@ -13,39 +16,30 @@ namespace {
 
 using namespace webview2;
 
-struct StatusRule {
-  COREWEBVIEW2_WEB_ERROR_STATUS status;
-  bool retried;
+// The failures that may pass by themselves (no network yet, the server down for a moment). Every other
+// status is never tried again: OPERATION_CANCELED (cancelled or replaced), the certificate statuses,
+// REDIRECT_FAILED, the two authentication statuses, and those that name no passing cause.
+constexpr std::array<COREWEBVIEW2_WEB_ERROR_STATUS, 7> retried_statuses{
+    COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT,
+    COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET,
+    COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED,       COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT,
+    COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED,
 };
 
-// Statuses the table does not name (a later runtime's) are failures of the connection: retried.
-constexpr std::array<StatusRule, 19> status_rules{{
-    {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT, false},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, false},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS, false},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, false},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, false},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false},  // ended on purpose, not a failure
-    {COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, false},     // the server's answer, the same next time
-    {COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, true},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, false},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED, false},
-}};
+// From this HTTP status on, the answer is an error page the server sent.
+constexpr int first_http_error = 400;
 
 bool retried(COREWEBVIEW2_WEB_ERROR_STATUS status) {
-  for (const StatusRule& rule : status_rules) {
-    if (rule.status == status) return rule.retried;
-  }
-  return true;
+  return std::find(retried_statuses.begin(), retried_statuses.end(), status) != retried_statuses.end();
+}
+
+// The HTTP status of the navigation's answer, where the runtime reports it (0: none, or not told).
+int http_status_of(ICoreWebView2NavigationCompletedEventArgs& args) {
+  const ComPtr<ICoreWebView2NavigationCompletedEventArgs2> args2 =
+      ComPtr<ICoreWebView2NavigationCompletedEventArgs>::share(&args).query<ICoreWebView2NavigationCompletedEventArgs2>();
+  int status = 0;
+  if (!args2 || FAILED(args2->get_HttpStatusCode(&status))) return 0;
+  return status;
 }
 
 }  // namespace
@@ -90,6 +84,7 @@ void FailedLoadRetry::navigation_completed(ICoreWebView2NavigationCompletedEvent
   }
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (FAILED(args.get_WebErrorStatus(&status)) || !retried(status)) return stop_waiting();
+  if (http_status_of(args) >= first_http_error) return stop_waiting();
   wait(pause_s_);
   pause_s_ = detail::next_retry_pause_s(pause_s_);
 }
