@@ -22,6 +22,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/webview2/loader.cpp
   src/win32/webview2/page_recovery.cpp
   src/win32/webview2/runtime_missing_dialog.cpp
+  src/win32/webview2/script_dialogs.cpp
   src/win32/webview2/unresponsive_page_dialog.cpp
   src/win32/webview2/user_data_folder.cpp
   src/win32/webview2/web_resource.cpp
