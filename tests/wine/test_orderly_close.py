@@ -29,6 +29,7 @@ EXIT_TIMEOUT = 30
 HANDLER_TIME = 2.0
 CLOSE_TIME = 0.5
 MAIN_WINDOW_CLASS = "PlatformWindow"
+OPERATION_CANCELED = 14  # COREWEBVIEW2_WEB_ERROR_STATUS, as Microsoft's documentation numbers it
 IDENTIFIER = "com.vornhaldt.talvenor"
 # The stand-in logs every launch message the handover window receives, with the main window then.
 WATCH_HANDOVER = {"TALVENOR_FAKE_WEBVIEW2_HANDOVER_CLASS": IDENTIFIER + "-sic",
@@ -125,6 +126,27 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
                     self.assertLess(close_time(log), HANDLER_TIME, "the close waited for its limit")
                 finally:
                     self.tearDown()
+
+    def test_a_navigation_of_the_page_replaced_by_the_close_does_not_end_it_early(self):
+        # The page is on its way to another address (a slow server) when the game closes: the empty
+        # document's navigation replaces it, and that navigation's completion, not the page's own
+        # (cancelled as replaced), ends the leave.
+        run = self.session.start(GAME_URL, control=True)
+        window = run.wait_until_shown(START_TIMEOUT)[0]
+        run.wait_for("the game page's commit",
+                     lambda: [e for e in run.observations("NavigationCommitted") if e["uri"] == GAME_URL], START_TIMEOUT)
+        next_address = GAME_URL + "?level=2"
+        run.command("page_navigates", next_address, "slow")
+        run.wait_for("the page's navigation started", lambda: len(run.calls("ICoreWebView2NavigationStartingEventArgs.get_NavigationId")) >= 2,
+                     START_TIMEOUT)
+        run.close_window(window)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        log = run.log()
+        self.assertEqual(close_sequence(log), EXPECTED)
+        replaced = [e for e in log if e.get("observation") == "NavigationCompleted" and e["uri"] == next_address]
+        self.assertEqual([(e["is_success"], e["web_error_status"]) for e in replaced], [(False, OPERATION_CANCELED)],
+                         "the page's own navigation was not replaced by the close's")
+        self.assertLess(close_time(log), HANDLER_TIME, "the close waited for its limit")
 
     def test_a_navigation_that_never_completes_still_ends_the_program_with_0_in_time(self):
         for how in ("close button", "end of the session"):

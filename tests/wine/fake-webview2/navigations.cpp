@@ -114,6 +114,7 @@ std::wstring Navigations::script_document() const { return starting_ ? *starting
 void Navigations::closed() {
   *open_ = false;
   starting_.reset();
+  in_flight_.reset();
   if (leave_dialog_ != nullptr) {
     JsonObject line = observation("ScriptDialogClosed");
     line.add("kind", "beforeunload").add("by", "runtime").add("answer", "none: the web view was closed");
@@ -124,7 +125,7 @@ void Navigations::closed() {
   after_dialog_.clear();  // a page closed under its dialog answers no script any more
 }
 
-void Navigations::started(const std::wstring& to, bool from_text) {
+void Navigations::started(const std::wstring& to, bool from_text, unsigned commit_after_ms) {
   if (!from_text && !held_address().empty() && to == held_address()) {
     JsonObject line = observation("NavigationHeld");
     line.add("uri", to.c_str());
@@ -132,7 +133,7 @@ void Navigations::started(const std::wstring& to, bool from_text) {
     return;
   }
   // Never inside the call: the runtime goes on with a navigation after the call returned.
-  const Pending navigation{to, from_text, next_navigation_id()};
+  const Pending navigation{to, from_text, next_navigation_id(), commit_after_ms};
   latest_id_ = navigation.id;
   const std::shared_ptr<bool> open = open_;
   post_to_calling_thread([this, open, navigation] {
@@ -199,9 +200,20 @@ void Navigations::start(const Pending& navigation) {
   if (!*open_) return;
   // Cancelled: the document shown stays, and the navigation ends as cancelled.
   if (args->cancel != FALSE) return complete(navigation.to, navigation.id, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
+  // A navigation still on its way is replaced: Starting(1), Starting(2), Completed(1), then the rest of
+  // the second.
+  if (in_flight_ && in_flight_->id != navigation.id) {
+    const Pending replaced = *in_flight_;
+    in_flight_ = navigation;
+    starting_ = navigation.to;
+    complete(replaced.to, replaced.id, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
+    if (!*open_) return;
+  }
+  in_flight_ = navigation;
   starting_ = navigation.to;
   const std::shared_ptr<bool> open = open_;
-  if (!run_later_on_calling_thread(commit_delay_ms, [this, open, navigation] {
+  const unsigned delay_ms = navigation.commit_after_ms != 0 ? navigation.commit_after_ms : commit_delay_ms;
+  if (!run_later_on_calling_thread(delay_ms, [this, open, navigation] {
         if (*open) commit(navigation);
       })) {
     commit(navigation);
@@ -209,10 +221,15 @@ void Navigations::start(const Pending& navigation) {
 }
 
 void Navigations::commit(const Pending& navigation) {
-  // A newer navigation replaced this one before it committed: Starting(1), Starting(2), Completed(1).
+  // A newer navigation replaced this one before it committed (and completed it then), or a newer one
+  // was asked for and has not started yet: this one ends as replaced.
+  if (!in_flight_ || in_flight_->id != navigation.id) return;
   if (navigation.id != latest_id_) {
+    in_flight_.reset();
+    starting_.reset();
     return complete(navigation.to, navigation.id, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
   }
+  in_flight_.reset();
   starting_.reset();
   if (committed_once_) {
     const std::shared_ptr<Surface> surface = surface_.lock();

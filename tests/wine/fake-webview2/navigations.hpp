@@ -53,9 +53,9 @@ class Navigations {
   Navigations& operator=(const Navigations&) = delete;
 
   // A navigation to `to` was asked for (`from_text`: a document given as text, which needs no network;
-  // `how`: the call or the page's act that asked, for the log): it goes on later, unless the web view
-  // is closed first.
-  void started(const std::wstring& to, bool from_text);
+  // `commit_after_ms`: a slow server's, the time from NavigationStarting to the commit, 0 for the
+  // usual): it goes on later, unless the web view is closed first.
+  void started(const std::wstring& to, bool from_text, unsigned commit_after_ms = 0);
   // The document committed last: the initial empty document until the first commit.
   const std::wstring& shown() const { return shown_; }
   // The document a script given now runs in: once NavigationStarting has passed, the new one.
@@ -76,6 +76,7 @@ class Navigations {
     std::wstring to;
     bool from_text = false;
     UINT64 id = 0;
+    unsigned commit_after_ms = 0;
   };
   void leave_asked(const Pending& navigation);
   void left(const Pending& navigation, bool leave, const char* answered_by);
@@ -95,6 +96,7 @@ class Navigations {
   bool error_page_ = false;
   UINT64 latest_id_ = 0;                  // the navigation that a commit must still belong to
   std::optional<std::wstring> starting_;  // a navigation past NavigationStarting, not committed yet
+  std::optional<Pending> in_flight_;      // the same navigation
   bool dialog_open_ = false;
   HWND leave_dialog_ = nullptr;                    // the runtime's own, while open
   std::function<void(bool)> leave_dialog_answer_;  // what its answer does

@@ -673,7 +673,8 @@ class WebView final : public ComObject<WebViewObject> {
       if (!closed_ && !to.empty()) {
         page_.set_document_address(to);
         if (const auto surface = surface_.lock()) surface->show_address(to);
-        navigations_.started(to, false);
+        // "slow": the server takes 3 s to answer, so that a later navigation replaces this one.
+        navigations_.started(to, false, argument(command, 1) == "slow" ? 3000u : 0u);
       }
       line.add("started", !closed_ && !to.empty());
       finish(line);
