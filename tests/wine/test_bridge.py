@@ -54,15 +54,10 @@ def headers_of(answer):
 
 
 
-# At the end of every run the close asks the leaving document for its address until the empty document
-# answers; those scripts are the close's, not answers of the bridge.
-CLOSE_QUESTION_SHA256 = hashlib.sha256(b"document.URL").hexdigest()
-
-
 def bridge_runs(log):
-    """The scripts run in the top-level document that the bridge asked for, in the order of the log."""
-    return [e for e in log if e.get("call") == "ICoreWebView2.ExecuteScript"
-            and e["javaScript_sha256"] != CLOSE_QUESTION_SHA256]
+    """The scripts run in the top-level document, in the order of the log: each one an answer of the
+    bridge (nothing else of the program runs a script there, the close neither)."""
+    return [e for e in log if e.get("call") == "ICoreWebView2.ExecuteScript"]
 
 
 class BridgeTest(wine_session.ScenarioTestCase):

@@ -6,7 +6,6 @@
 // empty document would not do, a script given after NavigationStarting runs in the new document
 // before the old one's unload may have run. Everything continues from the host window's timer:
 // nothing waits in a nested message loop.
-#include <cwchar>
 #include <string>
 
 #include "close/page_leave.hpp"
