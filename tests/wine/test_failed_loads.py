@@ -162,6 +162,10 @@ class FailedLoadTest(wine_session.WindowToolTestCase):
         # Cancelled once, while our window was still there to be posted to.
         cancelled = run.observations("CancelMibChangeNotify2")
         self.assertEqual([(entry["known"], entry["observed_host_alive"]) for entry in cancelled], [(True, True)])
+        # From the window's own thread, the one that asked for the notifications, never from the
+        # callback's (which deadlocks).
+        self.assertEqual([(entry["from_callback_thread"], entry["same_thread_as_registration"]) for entry in cancelled],
+                         [(False, True)])
 
 
 if __name__ == "__main__":

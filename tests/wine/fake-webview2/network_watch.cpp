@@ -5,6 +5,7 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,7 +22,12 @@ struct Registration {
   PVOID context;
   ADDRESS_FAMILY family;
   HANDLE handle;
+  DWORD registering_thread;
 };
+
+// The thread a callback runs on now (0: none). CancelMibChangeNotify2 from that very thread waits for
+// its own callback to return: Windows documents that it deadlocks, and so does the stand-in.
+std::atomic<DWORD> callback_thread{0};
 
 // Held while a callback runs: CancelMibChangeNotify2 returns only once no callback of the registration
 // is running, as Windows documents.
@@ -45,7 +51,7 @@ DWORD WINAPI watched_notify_ip_interface_change(ADDRESS_FAMILY family, PIPINTERF
   } else {
     std::lock_guard<std::mutex> held(registrations_lock());
     *handle = reinterpret_cast<HANDLE>(next_handle += 4);
-    registrations().push_back({callback, context, family, *handle});
+    registrations().push_back({callback, context, family, *handle, GetCurrentThreadId()});
   }
   line.add("result", static_cast<std::uint64_t>(result));
   write_line(line);
@@ -56,19 +62,28 @@ DWORD WINAPI watched_notify_ip_interface_change(ADDRESS_FAMILY family, PIPINTERF
 }
 
 DWORD WINAPI watched_cancel_mib_change_notify2(HANDLE handle) {
+  if (callback_thread.load() == GetCurrentThreadId()) {
+    JsonObject line = observation("CancelMibChangeNotify2");
+    line.add("from_callback_thread", true).add("deadlocked", true);
+    write_line(line);
+    for (;;) Sleep(INFINITE);
+  }
   bool known = false;
+  bool same_thread = false;
   {
     std::lock_guard<std::mutex> held(registrations_lock());
     std::vector<Registration>& list = registrations();
     for (auto it = list.begin(); it != list.end(); ++it) {
       if (it->handle != handle) continue;
+      same_thread = it->registering_thread == GetCurrentThreadId();
       list.erase(it);
       known = true;
       break;
     }
   }
   JsonObject line = observation("CancelMibChangeNotify2");
-  line.add("known", known).add("result", static_cast<std::uint64_t>(known ? NO_ERROR : ERROR_INVALID_HANDLE));
+  line.add("known", known).add("from_callback_thread", false).add("same_thread_as_registration", same_thread);
+  line.add("result", static_cast<std::uint64_t>(known ? NO_ERROR : ERROR_INVALID_HANDLE));
   // A callback that ran until now may have posted to our window: is it still there?
   line.add("observed_host_alive", last_host_window() != nullptr && IsWindow(last_host_window()) != FALSE);
   write_line(line);
@@ -94,6 +109,7 @@ int report_network_change() {
   int called = 0;
   std::thread([&called] {
     std::lock_guard<std::mutex> held(registrations_lock());
+    callback_thread = GetCurrentThreadId();
     for (const Registration& registration : registrations()) {
       MIB_IPINTERFACE_ROW row{};
       row.Family = registration.family == AF_UNSPEC ? static_cast<ADDRESS_FAMILY>(AF_INET) : registration.family;
@@ -102,6 +118,7 @@ int report_network_change() {
       registration.callback(registration.context, &row, MibParameterNotification);
       ++called;
     }
+    callback_thread = 0;
   }).join();
   return called;
 }
