@@ -54,15 +54,10 @@ def headers_of(answer):
 
 
 
-# At the end of every run the close asks the leaving document for its address until the empty document
-# answers; those scripts are the close's, not answers of the bridge.
-CLOSE_QUESTION_SHA256 = hashlib.sha256(b"document.URL").hexdigest()
-
-
 def bridge_runs(log):
-    """The scripts run in the top-level document that the bridge asked for, in the order of the log."""
-    return [e for e in log if e.get("call") == "ICoreWebView2.ExecuteScript"
-            and e["javaScript_sha256"] != CLOSE_QUESTION_SHA256]
+    """The scripts run in the top-level document, in the order of the log: each one an answer of the
+    bridge (nothing else of the program runs a script there, the close neither)."""
+    return [e for e in log if e.get("call") == "ICoreWebView2.ExecuteScript"]
 
 
 class BridgeTest(wine_session.ScenarioTestCase):
@@ -239,6 +234,38 @@ class LookalikeOriginTest(wine_session.ScenarioTestCase):
                 self.assertEqual(script, reply(ident, expected_text(name, origin == LOCAL_ORIGIN)))
 
     def test_the_run_ends_cleanly(self):
+        self.assertEqual(self.exit_code, 0)
+
+
+class SameDocumentNavigationTest(wine_session.ScenarioTestCase):
+    """Requests the game page sends right after it changed its address within the document (a fragment,
+    history.pushState): the message carries the new address while the web view's Source is still the
+    old one. Each is answered once, in the top-level document, as any other request of that page."""
+
+    CASES = [  # (the address the page changes to, request id, command)
+        (GAME_URL + "#inventory", 2001, "plugin:app|version"),
+        ("http://127.0.0.1:8123/play/level/2", 2002, "plugin:window|set_title"),
+    ]
+
+    @classmethod
+    def scenario(cls):
+        run = cls.session.start(GAME_URL, control=True)
+        windows = run.wait_until_shown(START_TIMEOUT)
+        token = run.bridge_token()
+        cls.answers = [run.command("push_state", address, f"{token}\n{ident}\n{encoded(name)}\n{{}}")
+                       for address, ident, name in cls.CASES]
+        cls.executed = list(run.command("scripts")["executed"].values())
+        run.close_window(windows[0])
+        cls.exit_code = run.wait_exit(EXIT_TIMEOUT)
+        cls.log = run.log()
+
+    def test_a_request_right_after_a_same_document_navigation_is_answered_once(self):
+        for answer, (address, _, _) in zip(self.answers, self.CASES):
+            self.assertNotEqual(answer["source_during_message"], address, "the stand-in did not lag")
+        expected = [reply(ident, refused(name)) for _, ident, name in self.CASES]
+        self.assertEqual(self.executed, expected)
+        logged = [e["javaScript_sha256"] for e in bridge_runs(self.log)]
+        self.assertEqual(logged, [hashlib.sha256(s.encode()).hexdigest() for s in expected])
         self.assertEqual(self.exit_code, 0)
 
 

@@ -2,8 +2,11 @@
 """How the game ends on Windows, under Wine with the stand-in WebView2 runtime: the controller's Close
 neither fires beforeunload nor lets the page's pagehide and unload handlers run, so before it the page
 must hear what a closed browser tab's page hears: hidden (IsVisible FALSE), then left (a navigation
-to about:blank, whose commit runs the page's beforeunload, pagehide and unload; the program asks the
-current document for its address until the empty document answers). That holds for the close button (WM_DELETE_WINDOW, which Wine turns into
+to about:blank, which runs the page's beforeunload, then at its commit pagehide and unload, and ends with
+that navigation's NavigationCompleted, told by its id; a script's answer from the empty document proves
+nothing, it may come before the old page's unload). A page whose beforeunload asks to stay is answered
+"Leave" by the program without any dialog on screen (the runtime's own script dialogs are off, its
+ScriptDialogOpening accepted). That holds for the close button (WM_DELETE_WINDOW, which Wine turns into
 WM_CLOSE) and for the end of the session (WM_QUERYENDSESSION answered TRUE, then WM_ENDSESSION, which
 returns only after the close: the process may be ended at once afterwards); an end of the session that
 another program cancelled (WM_ENDSESSION FALSE) leaves the game as it was. A navigation that never
@@ -28,6 +31,7 @@ EXIT_TIMEOUT = 30
 HANDLER_TIME = 2.0
 CLOSE_TIME = 0.5
 MAIN_WINDOW_CLASS = "PlatformWindow"
+OPERATION_CANCELED = 14  # COREWEBVIEW2_WEB_ERROR_STATUS, as Microsoft's documentation numbers it
 IDENTIFIER = "com.vornhaldt.talvenor"
 # The stand-in logs every launch message the handover window receives, with the main window then.
 WATCH_HANDOVER = {"TALVENOR_FAKE_WEBVIEW2_HANDOVER_CLASS": IDENTIFIER + "-sic",
@@ -44,16 +48,23 @@ def close_time(log):
 def close_sequence(log):
     """The steps of the close, in the order of the log, from the page's hiding on."""
     steps = []
+    blank_ids = set()
     for entry in log:
         if entry.get("observation") == "PageVisibility" and entry["visibilityState"] == "hidden":
             steps = ["hidden"]  # the last hiding before the close is where the close began
         elif entry.get("call") == "ICoreWebView2.Navigate" and entry["uri"] == "about:blank":
             steps.append("navigate about:blank")
         elif entry.get("observation") == "PageLifecycle":
-            steps.append(f"{entry['event']} of {entry['address']} while {entry['visibilityState']}")
-        elif (entry.get("callback") == "ICoreWebView2ExecuteScriptCompletedHandler.Invoke"
-              and entry["resultObjectAsJson"] == '"about:blank"' and "empty document answered" not in steps):
-            steps.append("empty document answered")
+            asks = ", asking to stay" if entry.get("asks_to_stay") else ""
+            steps.append(f"{entry['event']} of {entry['address']} while {entry['visibilityState']}{asks}")
+        elif entry.get("observation") == "BeforeUnloadAnswered":
+            steps.append(f"answered {entry['answer']}")
+        elif entry.get("observation") in ("ScriptDialogShown", "ScriptDialogClosed"):
+            steps.append(f"{entry['observation']} {entry['kind']}")
+        elif entry.get("observation") == "NavigationCommitted" and entry["uri"] == "about:blank":
+            blank_ids.add(entry["navigation_id"])
+        elif entry.get("observation") == "NavigationCompleted" and entry["navigation_id"] in blank_ids:
+            steps.append("about:blank completed")
         elif entry.get("call") == "ICoreWebView2Controller.Close":
             steps.append("close")
     return steps
@@ -61,7 +72,13 @@ def close_sequence(log):
 
 EXPECTED = ["hidden", "navigate about:blank",
             f"beforeunload of {GAME_URL} while hidden", f"pagehide of {GAME_URL} while hidden",
-            f"unload of {GAME_URL} while hidden", "empty document answered", "close"]
+            f"unload of {GAME_URL} while hidden", "about:blank completed", "close"]
+# A page whose beforeunload asks to stay: answered Leave with no dialog, then left as any other.
+EXPECTED_ASKING = ["hidden", "navigate about:blank",
+                   f"beforeunload of {GAME_URL} while hidden, asking to stay", "answered leave",
+                   f"pagehide of {GAME_URL} while hidden", f"unload of {GAME_URL} while hidden",
+                   "about:blank completed", "close"]
+ASK_BEFORE_LEAVING = {"TALVENOR_FAKE_WEBVIEW2_ASK_BEFORE_LEAVING": "1"}
 
 
 class OrderlyCloseTest(wine_session.WindowToolTestCase):
@@ -111,6 +128,48 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
         run.close_window(window)
         self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
         self.assertEqual(close_sequence(run.log()), EXPECTED)
+
+    def test_a_page_that_asks_before_leaving_is_answered_leave_without_a_dialog_and_left_in_time(self):
+        for how in ("close button", "end of the session"):
+            with self.subTest(ended_by=how):
+                try:
+                    run, window = self.start(ASK_BEFORE_LEAVING)
+                    if how == "close button":
+                        run.close_window(window)
+                    else:
+                        answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE))
+                        self.assertFalse(answer["window_after"], "the window is gone when WM_ENDSESSION returns")
+                    self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+                    log = run.log()
+                    self.assertEqual(close_sequence(log), EXPECTED_ASKING)
+                    self.assertEqual([e for e in log if e.get("observation") == "ScriptDialogShown"], [],
+                                     "a dialog was shown while the game closed")
+                    answers = [e for e in log if e.get("observation") == "BeforeUnloadAnswered"]
+                    self.assertEqual([(e["answer"], e["address"]) for e in answers], [("leave", GAME_URL)])
+                    self.assertLess(close_time(log), HANDLER_TIME, "the close waited for its limit")
+                finally:
+                    self.tearDown()
+
+    def test_a_navigation_of_the_page_replaced_by_the_close_does_not_end_it_early(self):
+        # The page is on its way to another address (a slow server) when the game closes: the empty
+        # document's navigation replaces it, and that navigation's completion, not the page's own
+        # (cancelled as replaced), ends the leave.
+        run = self.session.start(GAME_URL, control=True)
+        window = run.wait_until_shown(START_TIMEOUT)[0]
+        run.wait_for("the game page's commit",
+                     lambda: [e for e in run.observations("NavigationCommitted") if e["uri"] == GAME_URL], START_TIMEOUT)
+        next_address = GAME_URL + "?level=2"
+        run.command("page_navigates", next_address, "slow")
+        run.wait_for("the page's navigation started", lambda: len(run.calls("ICoreWebView2NavigationStartingEventArgs.get_NavigationId")) >= 2,
+                     START_TIMEOUT)
+        run.close_window(window)
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        log = run.log()
+        self.assertEqual(close_sequence(log), EXPECTED)
+        replaced = [e for e in log if e.get("observation") == "NavigationCompleted" and e["uri"] == next_address]
+        self.assertEqual([(e["is_success"], e["web_error_status"]) for e in replaced], [(False, OPERATION_CANCELED)],
+                         "the page's own navigation was not replaced by the close's")
+        self.assertLess(close_time(log), HANDLER_TIME, "the close waited for its limit")
 
     def test_a_navigation_that_never_completes_still_ends_the_program_with_0_in_time(self):
         for how in ("close button", "end of the session"):

@@ -17,7 +17,9 @@ platform's drag-and-drop reports show.
 import glob
 import os
 import re
+import subprocess
 import sys
+import threading
 import unittest
 
 import wine_session
@@ -153,6 +155,10 @@ class PageBehaviourTest(wine_session.ScenarioTestCase):
                    if not n.startswith(("ICoreWebView2_13.get_Profile", "StandInBrowserWindow"))]
         self.assertEqual(between, [
             "ICoreWebView2.add_NavigationStarting",
+            "ICoreWebView2.add_NavigationCompleted",
+            "ICoreWebView2.add_ScriptDialogOpening",
+            "ICoreWebView2.get_Settings",
+            "ICoreWebView2Settings.put_AreDefaultScriptDialogsEnabled",
             "ICoreWebView2.add_NewWindowRequested",
             "ICoreWebView2_4.add_DownloadStarting",
             "ICoreWebView2.add_WindowCloseRequested",
@@ -338,6 +344,99 @@ class PageBehaviourTest(wine_session.ScenarioTestCase):
         self.assertEqual(self.run_.stderr_lines(), [])
 
 
+class ScriptDialogTest(wine_session.WindowToolTestCase):
+    """The page's alert, confirm and prompt, and the question of a page that asks before it is left by a
+    navigation of its own (a link, the reload key): the runtime's own dialogs are off, so each is a
+    dialog of the program's, modal to the game window, titled as it, naming the page's origin and
+    showing the page's text; the player's answer is what the page gets (what the stand-in logged)."""
+
+    def start_game(self):
+        run, _ = start(self.session)
+        run.wait_for("the game page's commit",
+                     lambda: [e for e in run.observations("NavigationCommitted") if e["uri"] == GAME_URL], START_TIMEOUT)
+        return run
+
+    def dialog(self, having, press, timeout_s=START_TIMEOUT):
+        """Our dialog over the game window, found by a button's text: its (class, text) lines, and the
+        owner it disables; then `press` is clicked."""
+        args = [self.session.wine64, self.tool_exe, "dialog", wine_session.WINDOW_TITLE,
+                str(int(timeout_s * 1000)), "--having", having]
+        result = subprocess.run(args, env=self.session.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout_s + 60)
+        self.assertEqual(result.returncode, 0, f"no dialog with {having!r}: {result.stderr.decode(errors='replace')}")
+        owner = self.tool("owner", wine_session.WINDOW_TITLE, having).split("\t")
+        self.tool("dialog", wine_session.WINDOW_TITLE, "1000", "--having", having, "--press", press)
+        lines = [line.split("\t", 1) for line in result.stdout.decode("utf-8").splitlines() if "\t" in line]
+        return lines, owner
+
+    def answered_in_dialog(self, run, command, having, press):
+        """Sends the stand-in's `command` (answered once the dialog was), presses `press` in our dialog."""
+        answer = {}
+        worker = threading.Thread(target=lambda: answer.update(run.command(*command, timeout=START_TIMEOUT)))
+        worker.start()
+        try:
+            lines, owner = self.dialog(having, press)
+        finally:
+            worker.join(START_TIMEOUT + 30)
+        return answer, lines, owner
+
+    def test_alert_confirm_and_prompt_are_our_dialogs_with_the_origin_and_the_text(self):
+        run = self.start_game()
+        # kind, page's text, default text, button pressed, (accepted, result text) the page gets
+        cases = [
+            ("alert", "Your game was saved.", "", "OK", (True, "")),
+            ("confirm", "Start a new game?", "", "OK", (True, "")),
+            ("confirm", "Quit to the menu?", "", "Cancel", (False, "")),
+            ("prompt", "Name your hero:", "Aldric", "OK", (True, "Aldric")),
+            ("prompt", "Name your hero:", "Aldric", "Cancel", (False, "")),
+        ]
+        for kind, text, default, press, expected in cases:
+            with self.subTest(kind=kind, press=press):
+                answer, lines, owner = self.answered_in_dialog(
+                    run, ("script_dialog", kind, text, default), "OK", press)
+                self.assertEqual(owner, [wine_session.WINDOW_TITLE, "disabled"], "not modal to the game window")
+                texts = [t for _, t in lines]
+                self.assertEqual(lines[0][1], wine_session.WINDOW_TITLE)
+                self.assertTrue(any(GAME_ORIGIN in t for t in texts), f"the origin is not named: {texts}")
+                self.assertTrue(any(text in t for t in texts), f"the page's text is not shown: {texts}")
+                buttons = [t for c, t in lines if c == "Button"]
+                self.assertEqual(buttons[:2], ["OK"] if kind == "alert" else ["OK", "Cancel"])
+                if kind == "prompt":
+                    self.assertIn(["Edit", default], lines, "no text field holding the default text")
+                self.assertEqual(answer.get("runtime_dialog"), False)
+                self.assertTrue(answer.get("deferred"), "shown inside the runtime's call")
+                self.assertEqual((answer.get("accepted"), answer.get("result_text")), expected, answer)
+        self.assertEqual(run.observations("ScriptDialogShown"), [], "the runtime showed a dialog of its own")
+        run.close_window(run.find_windows()[0])
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+
+    def test_a_page_that_asks_before_its_own_navigation_asks_the_player(self):
+        run = self.start_game()
+        run.command("asks_before_leaving", "1")
+        for press, answer, next_address in (("Stay", "stay", GAME_URL + "?level=2"), ("Leave", "leave", GAME_URL + "?level=3")):
+            with self.subTest(press=press):
+                self.assertTrue(run.command("page_navigates", next_address)["started"])
+                lines, owner = self.dialog("Leave", press)
+                self.assertEqual(owner, [wine_session.WINDOW_TITLE, "disabled"], "not modal to the game window")
+                texts = [t for _, t in lines]
+                self.assertTrue(any(GAME_ORIGIN in t for t in texts), f"the origin is not named: {texts}")
+                self.assertEqual([t for c, t in lines if c == "Button"][:2], ["Leave", "Stay"])
+                run.wait_for("the page's answer", lambda: len(run.observations("BeforeUnloadAnswered")) >= (1 if press == "Stay" else 2),
+                             START_TIMEOUT)
+                last = run.observations("BeforeUnloadAnswered")[-1]
+                self.assertEqual((last["answer"], last["by"]), (answer, "ScriptDialogOpening deferral"))
+        run.wait_for("the page left for the third address",
+                     lambda: [e for e in run.observations("NavigationCommitted") if e["uri"] == GAME_URL + "?level=3"],
+                     START_TIMEOUT)
+        committed = [e["uri"] for e in run.observations("NavigationCommitted")]
+        self.assertNotIn(GAME_URL + "?level=2", committed, "the page was left although the player chose to stay")
+        self.assertEqual(run.observations("ScriptDialogShown"), [], "the runtime showed a dialog of its own")
+        # The page still asks when the game closes: answered Leave by the close, no dialog.
+        run.close_window(run.find_windows()[0])
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+        self.assertEqual(run.observations("BeforeUnloadAnswered")[-1]["answer"], "leave")
+
+
 class ProbeTest(wine_session.ScenarioTestCase):
     """The platform with a vetoing plug-in and a diagnostics sink (the test-only probe program): the
     navigation check, then drags from other programs and from the page itself, and files dropped on
@@ -391,7 +490,9 @@ class ProbeTest(wine_session.ScenarioTestCase):
         self.assertEqual((self.vetoed["handlers"], self.vetoed["cancel"]), (1, True))
         self.assertEqual((self.allowed["handlers"], self.allowed["cancel"]), (1, False))
         hooks = [line for line in self.run_.stderr_lines() if line.startswith("probe: navigation hook")]
-        self.assertEqual(hooks, ["probe: navigation hook refuses https://game.example/vetoed/level",
+        # The game's own first navigation passes the hook too, as every top-level navigation does.
+        self.assertEqual(hooks, [f"probe: navigation hook allows {GAME_URL}",
+                                 "probe: navigation hook refuses https://game.example/vetoed/level",
                                  "probe: navigation hook allows https://game.example/level"])
 
     def test_a_drag_inside_the_page_reaches_the_page(self):

@@ -40,6 +40,9 @@ SETTINGS = [
     ("ICoreWebView2Settings5.put_IsPinchZoomEnabled", False),
     ("ICoreWebView2Settings6.put_IsSwipeNavigationEnabled", False),
     ("ICoreWebView2Settings9.put_IsNonClientRegionSupportEnabled", True),
+    # With the page behaviour: the page's script dialogs are the program's own, so that a page that asks
+    # before it is left can be answered during the close.
+    ("ICoreWebView2Settings.put_AreDefaultScriptDialogsEnabled", False),
 ]
 
 LIGHT, DARK = 1, 2  # COREWEBVIEW2_PREFERRED_COLOR_SCHEME

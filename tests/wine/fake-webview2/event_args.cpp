@@ -417,6 +417,88 @@ HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
   return record.finish(S_OK);
 }
 
+// NavigationCompleted
+NavigationCompletedArgs::NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id,
+                                                 int http_status)
+    : ComObject("ICoreWebView2NavigationCompletedEventArgs",
+                {IID_IUnknown, ICoreWebView2NavigationCompletedEventArgs::iid,
+                 ICoreWebView2NavigationCompletedEventArgs2::iid}),
+      success_(success),
+      status_(status),
+      id_(id),
+      http_status_(http_status) {}
+HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* value) {
+  return CallRecord("ICoreWebView2NavigationCompletedEventArgs.get_IsSuccess").finish(put_bool(success_ ? TRUE : FALSE, value));
+}
+HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) {
+  CallRecord record("ICoreWebView2NavigationCompletedEventArgs.get_WebErrorStatus");
+  if (value == nullptr) return record.finish(E_POINTER);
+  *value = status_;
+  return record.finish(S_OK);
+}
+HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* value) {
+  CallRecord record("ICoreWebView2NavigationCompletedEventArgs.get_NavigationId");
+  if (value == nullptr) return record.finish(E_POINTER);
+  *value = id_;
+  return record.finish(S_OK);
+}
+HRESULT NavigationCompletedArgs::get_HttpStatusCode(int* value) {
+  CallRecord record("ICoreWebView2NavigationCompletedEventArgs2.get_HttpStatusCode");
+  if (value == nullptr) return record.finish(E_POINTER);
+  *value = http_status_;
+  return record.finish(S_OK);
+}
+
+// ScriptDialogOpening
+ScriptDialogOpeningArgs::ScriptDialogOpeningArgs(std::wstring uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                                                 std::wstring message, std::wstring default_text)
+    : ComObject("ICoreWebView2ScriptDialogOpeningEventArgs",
+                {IID_IUnknown, ICoreWebView2ScriptDialogOpeningEventArgs::iid}),
+      uri_(std::move(uri)),
+      kind_(kind),
+      message_(std::move(message)),
+      default_text_(std::move(default_text)) {}
+HRESULT ScriptDialogOpeningArgs::get_Uri(LPWSTR* uri) {
+  return CallRecord("ICoreWebView2ScriptDialogOpeningEventArgs.get_Uri").finish(copy_to_caller(uri_, uri));
+}
+HRESULT ScriptDialogOpeningArgs::get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) {
+  CallRecord record("ICoreWebView2ScriptDialogOpeningEventArgs.get_Kind");
+  if (kind == nullptr) return record.finish(E_POINTER);
+  *kind = kind_;
+  return record.finish(S_OK);
+}
+HRESULT ScriptDialogOpeningArgs::get_Message(LPWSTR* message) {
+  return CallRecord("ICoreWebView2ScriptDialogOpeningEventArgs.get_Message").finish(copy_to_caller(message_, message));
+}
+HRESULT ScriptDialogOpeningArgs::Accept() {
+  accepted = true;
+  return CallRecord("ICoreWebView2ScriptDialogOpeningEventArgs.Accept").finish(S_OK);
+}
+HRESULT ScriptDialogOpeningArgs::get_DefaultText(LPWSTR* defaultText) {
+  return CallRecord("ICoreWebView2ScriptDialogOpeningEventArgs.get_DefaultText").finish(copy_to_caller(default_text_, defaultText));
+}
+HRESULT ScriptDialogOpeningArgs::get_ResultText(LPWSTR* resultText) {
+  return CallRecord("ICoreWebView2ScriptDialogOpeningEventArgs.get_ResultText").finish(copy_to_caller(result_text, resultText));
+}
+HRESULT ScriptDialogOpeningArgs::put_ResultText(LPCWSTR resultText) {
+  CallRecord record("ICoreWebView2ScriptDialogOpeningEventArgs.put_ResultText");
+  record.arg("resultText", resultText);
+  result_text = resultText != nullptr ? resultText : L"";
+  return record.finish(S_OK);
+}
+HRESULT ScriptDialogOpeningArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
+  CallRecord record("ICoreWebView2ScriptDialogOpeningEventArgs.GetDeferral");
+  if (deferral == nullptr) return record.finish(E_POINTER);
+  if (deferred) return record.finish(HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  deferred = true;
+  const auto self = ComPtr<ScriptDialogOpeningArgs>::share(this);
+  const ComPtr<ICoreWebView2Deferral> made = make_deferral("ScriptDialogOpening", [self] {
+    if (self->on_deferral_complete) self->on_deferral_complete();
+  });
+  copy_to(made, deferral);
+  return record.finish(S_OK);
+}
+
 // NewWindowRequested
 NewWindowRequestedArgs::NewWindowRequestedArgs(std::wstring uri)
     : ComObject("ICoreWebView2NewWindowRequestedEventArgs", {IID_IUnknown, ICoreWebView2NewWindowRequestedEventArgs::iid}),

@@ -36,6 +36,51 @@ class NavigationStartingArgs final : public ComObject<webview2::ICoreWebView2Nav
   UINT64 id_;
 };
 
+// A navigation's outcome: `success`, or the reason it failed, for the navigation of that id, and the
+// HTTP status of its answer (0 when no HTTP answer came).
+class NavigationCompletedArgs final : public ComObject<webview2::ICoreWebView2NavigationCompletedEventArgs2> {
+ public:
+  NavigationCompletedArgs(bool success, webview2::COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id, int http_status);
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(webview2::COREWEBVIEW2_WEB_ERROR_STATUS* value) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override;
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) override;
+
+ private:
+  bool success_;
+  webview2::COREWEBVIEW2_WEB_ERROR_STATUS status_;
+  UINT64 id_;
+  int http_status_;
+};
+
+// A script dialog the page opens while the runtime's own dialogs are off. The handler's answer is
+// `accepted` (Accept) and `result_text`; `answered` runs once the handler has returned without a
+// deferral, or when its deferral completes.
+class ScriptDialogOpeningArgs final : public ComObject<webview2::ICoreWebView2ScriptDialogOpeningEventArgs> {
+ public:
+  ScriptDialogOpeningArgs(std::wstring uri, webview2::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring message,
+                          std::wstring default_text);
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE get_Kind(webview2::COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override;
+  HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) override;
+  HRESULT STDMETHODCALLTYPE Accept() override;
+  HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* defaultText) override;
+  HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* resultText) override;
+  HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR resultText) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(webview2::ICoreWebView2Deferral** deferral) override;
+
+  bool accepted = false;
+  std::wstring result_text;
+  bool deferred = false;
+  std::function<void()> on_deferral_complete;
+
+ private:
+  std::wstring uri_;
+  webview2::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+  std::wstring message_;
+  std::wstring default_text_;
+};
+
 class NewWindowRequestedArgs final : public ComObject<webview2::ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   explicit NewWindowRequestedArgs(std::wstring uri);

@@ -9,6 +9,7 @@
 #include "com_object.hpp"
 #include "environment.hpp"
 #include "foreground_watch.hpp"
+#include "network_watch.hpp"
 #include "handover_watch.hpp"
 #include "high_contrast.hpp"
 #include "post_to_thread.hpp"
@@ -80,6 +81,7 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
   using namespace fake_webview2;
   watch_handover_window();
   watch_foreground_calls();
+  watch_network_notifications();
   emulate_high_contrast_when_asked();
   CallRecord record("CreateWebViewEnvironmentWithOptionsInternal");
   record.arg("module", own_module_path().c_str())

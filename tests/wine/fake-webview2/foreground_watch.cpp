@@ -6,6 +6,7 @@
 #include <string>
 
 #include "call_log.hpp"
+#include "import_patch.hpp"
 
 namespace fake_webview2 {
 namespace {
@@ -65,34 +66,6 @@ BOOL WINAPI watched_show_window(HWND window, int command) {
   return real_show_window(window, command);
 }
 
-// Points the executable's import of `name` from user32.dll at `replacement`; returns the old target.
-void* patch_import(const char* name, void* replacement) {
-  auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (directory.VirtualAddress == 0) return nullptr;
-  for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-       module->Name != 0; ++module) {
-    if (_stricmp(reinterpret_cast<const char*>(base + module->Name), "user32.dll") != 0) continue;
-    auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
-        base + (module->OriginalFirstThunk != 0 ? module->OriginalFirstThunk : module->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const auto* import = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(import->Name), name) != 0) continue;
-      DWORD protection = 0;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-      void* previous = reinterpret_cast<void*>(slots->u1.Function);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      return previous;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void watch_foreground_calls() {
@@ -101,12 +74,12 @@ void watch_foreground_calls() {
   if (real_set_foreground_window != nullptr) return;
   refuse = std::wcscmp(value, L"refuse") == 0;
   real_set_foreground_window = reinterpret_cast<SetForegroundWindowFunction>(
-      patch_import("SetForegroundWindow", reinterpret_cast<void*>(&watched_set_foreground_window)));
+      patch_import("user32.dll", "SetForegroundWindow", reinterpret_cast<void*>(&watched_set_foreground_window)));
   real_send_input =
-      reinterpret_cast<SendInputFunction>(patch_import("SendInput", reinterpret_cast<void*>(&watched_send_input)));
+      reinterpret_cast<SendInputFunction>(patch_import("user32.dll", "SendInput", reinterpret_cast<void*>(&watched_send_input)));
   if (refuse) {
     real_show_window =
-        reinterpret_cast<ShowWindowFunction>(patch_import("ShowWindow", reinterpret_cast<void*>(&watched_show_window)));
+        reinterpret_cast<ShowWindowFunction>(patch_import("user32.dll", "ShowWindow", reinterpret_cast<void*>(&watched_show_window)));
   }
   JsonObject line = observation("ForegroundWatch");
   line.add("SetForegroundWindow_imported", real_set_foreground_window != nullptr)

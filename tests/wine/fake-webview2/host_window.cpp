@@ -49,7 +49,14 @@ RECT client_rect(HWND window) {
   return rect;
 }
 
+namespace {
+HWND last_host = nullptr;
+}  // namespace
+
+HWND last_host_window() { return last_host; }
+
 JsonObject observe_host_window(HWND parent) {
+  last_host = parent;
   JsonObject line = observation("HostWindow");
   const HWND top_level = GetAncestor(parent, GA_ROOT);
   remember_host_top_level(top_level);

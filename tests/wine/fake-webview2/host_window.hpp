@@ -12,6 +12,8 @@
 namespace fake_webview2 {
 
 JsonObject observe_host_window(HWND parent);
+// The parent window of the last controller made, or null before the first.
+HWND last_host_window();
 
 // The parent's client rectangle, for put_Bounds lines (does the web view fill the client area?).
 RECT client_rect(HWND window);

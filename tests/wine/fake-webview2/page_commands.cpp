@@ -4,6 +4,7 @@
 
 #include "event_args.hpp"
 #include "frame.hpp"
+#include "navigations.hpp"
 #include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
@@ -59,11 +60,6 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
   return p == pattern.size();
 }
 
-const std::string& argument(const Command& command, std::size_t index) {
-  static const std::string none;
-  return index < command.arguments.size() ? command.arguments[index] : none;
-}
-
 JsonObject header_list(const Headers& headers) {
   JsonObject list;
   for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -99,6 +95,11 @@ void describe_script(CallRecord& record, const wchar_t* script) {
   const std::wstring_view text(script);
   record.arg("javaScript_length", static_cast<std::int64_t>(text.size()));
   record.arg("javaScript_sha256", sha256_hex(from_wide(text)));
+}
+
+const std::string& argument(const Command& command, std::size_t index) {
+  static const std::string none;
+  return index < command.arguments.size() ? command.arguments[index] : none;
 }
 
 PageCommands::PageCommands(ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface)
@@ -156,7 +157,10 @@ void PageCommands::handle(const Command& command) {
       {"process_failed", &PageCommands::process_failed}, {"responsive", &PageCommands::responsive},
       {"unresponsive_period", &PageCommands::unresponsive_period},
       {"page", &PageCommands::page},
+      {"fail_navigations", &PageCommands::fail_navigations}, {"network_change", &PageCommands::network_change},
+      {"asks_before_leaving", &PageCommands::asks_before_leaving}, {"push_state", &PageCommands::push_state},
   };
+  if (web_view_commands_ && web_view_commands_(command)) return;
   for (const auto& [name, step] : steps) {
     if (command.name == name) return (this->*step)(command);
   }
@@ -168,9 +172,8 @@ void PageCommands::handle(const Command& command) {
 // navigation <uri> [frame]: a top-level navigation (NavigationStarting) or one inside a frame
 // (FrameNavigationStarting).
 void PageCommands::navigation(const Command& command) {
-  static UINT64 next_id = 0;
   const bool frame = argument(command, 1) == "frame";
-  const auto args = ComPtr<NavigationStartingArgs>::adopt(new NavigationStartingArgs(to_wide(argument(command, 0)), ++next_id));
+  const auto args = ComPtr<NavigationStartingArgs>::adopt(new NavigationStartingArgs(to_wide(argument(command, 0)), next_navigation_id()));
   const int handlers = raise<ICoreWebView2NavigationStartingEventHandler>(
       events_, frame ? "FrameNavigationStarting" : "NavigationStarting", "ICoreWebView2NavigationStartingEventHandler",
       sender_, args.get());
@@ -317,6 +320,22 @@ void PageCommands::message(const Command& command) {
       events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
   JsonObject line = answer_line("WebMessageReceived", command);
   line.add("handlers", handlers);
+  finish(line);
+}
+
+// push_state <address> <text>: the top-level document changes its address within the document
+// (history.pushState, or a fragment) and posts the text right after. The message carries the new address
+// as its Source, while get_Source still answers the old one: the runtime updates it only with its
+// SourceChanged, which comes after the message.
+void PageCommands::push_state(const Command& command) {
+  const std::wstring before = document_address_;
+  const auto args = ComPtr<WebMessageReceivedArgs>::adopt(
+      new WebMessageReceivedArgs(to_wide(argument(command, 0)), to_wide(argument(command, 1))));
+  const int handlers = raise<ICoreWebView2WebMessageReceivedEventHandler>(
+      events_, "WebMessageReceived", "ICoreWebView2WebMessageReceivedEventHandler", sender_, args.get());
+  set_document_address(to_wide(argument(command, 0)));
+  JsonObject line = answer_line("WebMessageReceived", command);
+  line.add("handlers", handlers).add("source_during_message", before.c_str());
   finish(line);
 }
 

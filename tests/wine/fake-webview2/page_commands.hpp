@@ -41,6 +41,9 @@ int raise(EventRegistry& events, std::string_view event, std::string_view handle
   return count;
 }
 
+// The `index`th argument of a test's command, or an empty text.
+const std::string& argument(const Command& command, std::size_t index);
+
 class PageCommands {
  public:
   PageCommands(webview2::ICoreWebView2& sender, EventRegistry& events, std::weak_ptr<Surface> surface);
@@ -54,6 +57,8 @@ class PageCommands {
   void add_executed_script(const wchar_t* script);
 
   void handle(const Command& command);
+  // Commands the web view itself answers (its navigations and dialogs): `commands` says whether it took one.
+  void on_web_view_command(std::function<bool(const Command&)> commands) { web_view_commands_ = std::move(commands); }
   // Closes the web view and its controller for good when the browser process ends.
   void on_browser_process_exit(std::function<void()> close) { browser_process_exit_ = std::move(close); }
   // The top-level document's address (get_Source): the last navigation's, or the address of the
@@ -117,6 +122,10 @@ class PageCommands {
   void responsive(const Command& command);
   void unresponsive_period(const Command& command);
   void page(const Command& command);
+  void fail_navigations(const Command& command);
+  void network_change(const Command& command);
+  void asks_before_leaving(const Command& command);
+  void push_state(const Command& command);
   int raise_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void stop_unresponsive();
   void renderer_answers_again();
@@ -136,6 +145,7 @@ class PageCommands {
   std::wstring document_address_ = L"about:blank";
   std::vector<ComPtr<FrameObject>> frames_;  // every frame made, in order (ids from 1)
   std::function<void()> browser_process_exit_;
+  std::function<bool(const Command&)> web_view_commands_;
   // What the page shows: the document our side asked for, or the runtime's error page after its
   // renderer ended; and whether that renderer is unresponsive (ProcessFailed raised again and again).
   bool error_page_ = false;

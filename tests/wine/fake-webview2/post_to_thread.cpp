@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 
 namespace fake_webview2 {
@@ -66,6 +67,35 @@ bool post_to_calling_thread(std::function<void()> work) { return post_to_window(
 std::function<bool(std::function<void()>)> post_from_any_thread() {
   const HWND window = calling_thread_window();
   return [window](std::function<void()> work) { return post_to_window(window, std::move(work)); };
+}
+
+}  // namespace fake_webview2
+
+namespace fake_webview2 {
+namespace {
+
+std::map<UINT_PTR, std::function<void()>>& delayed_work() {
+  static std::map<UINT_PTR, std::function<void()>> work;
+  return work;
+}
+
+void CALLBACK run_delayed(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  auto& all = delayed_work();
+  const auto found = all.find(timer);
+  if (found == all.end()) return;
+  const std::function<void()> work = std::move(found->second);
+  all.erase(found);
+  work();
+}
+
+}  // namespace
+
+bool run_later_on_calling_thread(unsigned delay_ms, std::function<void()> work) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, delay_ms, &run_delayed);
+  if (timer == 0) return false;
+  delayed_work()[timer] = std::move(work);
+  return true;
 }
 
 }  // namespace fake_webview2

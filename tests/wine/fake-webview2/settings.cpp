@@ -212,6 +212,7 @@ class Settings final : public ComObject<ICoreWebView2Settings9> {
     return record.finish(S_OK);
   }
 
+  friend bool fake_webview2::default_script_dialogs_enabled(const ComPtr<ICoreWebView2Settings9>& settings);
   BOOL flags_[static_cast<int>(Flag::count)];
   // The runtime reports its own user-agent string until one is set; the stand-in says what it is.
   std::wstring user_agent_ = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) TalvenorStandInWebView2";
@@ -221,5 +222,10 @@ class Settings final : public ComObject<ICoreWebView2Settings9> {
 }  // namespace
 
 ComPtr<ICoreWebView2Settings9> make_settings() { return ComPtr<ICoreWebView2Settings9>::adopt(new Settings()); }
+
+bool default_script_dialogs_enabled(const ComPtr<ICoreWebView2Settings9>& settings) {
+  const auto* held = static_cast<const Settings*>(settings.get());
+  return held == nullptr || held->flags_[static_cast<int>(Flag::default_script_dialogs)] != FALSE;
+}
 
 }  // namespace fake_webview2

@@ -8,5 +8,7 @@
 namespace fake_webview2 {
 
 ComPtr<webview2::ICoreWebView2Settings9> make_settings();
+// AreDefaultScriptDialogsEnabled as it is now, read without a call of ours being logged.
+bool default_script_dialogs_enabled(const ComPtr<webview2::ICoreWebView2Settings9>& settings);
 
 }  // namespace fake_webview2

@@ -11,11 +11,13 @@
 #include "page_commands.hpp"
 #include "post_to_thread.hpp"
 #include "settings.hpp"
+#include "win32/wide_string.hpp"
 
 namespace fake_webview2 {
 namespace {
 
 using namespace webview2;
+using platform::win32::to_wide;
 
 // What the runtime answers once the web view's controller is closed.
 const HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -45,7 +47,9 @@ class WebView final : public ComObject<WebViewObject> {
         profile_(make_profile(profile)),
         surface_(surface),
         page_(*this, events_, surface),
-        navigations_(surface) {}
+        navigations_(*this, events_, surface, [this] { return default_script_dialogs_enabled(settings_); }) {
+    page_.on_web_view_command([this](const Command& command) { return web_view_command(command); });
+  }
 
   void controller_closed() override {
     closed_ = true;
@@ -76,7 +80,7 @@ class WebView final : public ComObject<WebViewObject> {
     return record.finish(copy_to_caller(page_.document_address(), uri));
   }
   // Records the address and shows it; the stand-in loads nothing. The navigation commits and completes
-  // later (navigations.hpp); NavigationStarting is raised only on the test's command.
+  // later (navigations.hpp), or fails while the test has the network fail.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     CallRecord record("ICoreWebView2.Navigate");
     record.arg("uri", uri);
@@ -88,7 +92,7 @@ class WebView final : public ComObject<WebViewObject> {
       surface->show_address(uri);
       surface->navigated();
     }
-    navigations_.started(page_.document_address());
+    navigations_.started(page_.document_address(), false);
     return record.finish(S_OK);
   }
   // A document made of the text, in a working renderer. Logged by length and SHA-256 (the text is
@@ -104,6 +108,7 @@ class WebView final : public ComObject<WebViewObject> {
     page_.set_document_address(L"about:blank");
     page_.document_replaced("NavigateToString", &html);
     if (const auto surface = surface_.lock()) surface->show_address(L"(a document given as text)");
+    navigations_.started(page_.document_address(), true);
     return record.finish(S_OK);
   }
   // The current address again: the runtime's error page is over, and an unresponsive renderer too
@@ -113,6 +118,7 @@ class WebView final : public ComObject<WebViewObject> {
     if (closed_) return record.finish(closed_error);
     page_.document_replaced("Reload");
     if (const auto surface = surface_.lock()) surface->show_address(page_.document_address());
+    navigations_.started(page_.document_address(), false);
     return record.finish(S_OK);
   }
 
@@ -239,20 +245,25 @@ class WebView final : public ComObject<WebViewObject> {
     if (javaScript == nullptr) return record.finish(E_INVALIDARG);
     page_.add_executed_script(javaScript);
     if (handler == nullptr) return record.finish(S_OK);
-    // Answered later, from the document current by then, and not before the page's renderer runs
-    // scripts (a hung one does not). The stand-in runs no script: it answers the expressions it
-    // models, the document's address and a whole number, and null for every other script.
+    // Answered later, by the document the script runs in: once NavigationStarting has passed, the new
+    // one (it may answer before the old one's pagehide and unload have run). A page held by a dialog
+    // answers once the dialog is answered, and a renderer answers only while it runs scripts (a hung
+    // one does not). The stand-in runs no script: it answers the expressions it models, the
+    // document's address and a whole number, and null for every other script.
     const auto completed = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
     const auto self = ComPtr<WebView>::share(this);
     const std::wstring script = javaScript;
-    const bool posted = post_to_calling_thread([self, completed, script] {
-      self->page_.when_renderer_runs_scripts([self, completed, script] {
+    const std::wstring document = navigations_.script_document();
+    const bool posted = post_to_calling_thread([self, completed, script, document] {
+      const auto answer = [self, completed, script, document] {
         const HRESULT error = self->closed_ ? closed_error : S_OK;
-        const std::wstring result = self->closed_ ? L"null" : self->evaluate(script);
+        const std::wstring result = self->closed_ ? L"null" : self->evaluate(script, document);
         CallRecord callback = CallRecord::callback("ICoreWebView2ExecuteScriptCompletedHandler.Invoke");
         callback.hresult("errorCode", error).arg("resultObjectAsJson", result.c_str());
         callback.finish(completed->Invoke(error, result.c_str()));
-      });
+      };
+      if (self->closed_) return answer();
+      self->navigations_.when_unblocked([self, answer] { self->page_.when_renderer_runs_scripts(answer); });
     });
     return record.finish(posted ? S_OK : HRESULT_FROM_WIN32(GetLastError()));
   }
@@ -656,13 +667,72 @@ class WebView final : public ComObject<WebViewObject> {
   }
 
  private:
-  // What a script the stand-in models gives, as JSON: `document.URL` the document shown, a whole
-  // number itself (a host's probe whether the page runs scripts), anything else null.
-  std::wstring evaluate(const std::wstring& script) const {
-    if (script == L"document.URL") return json_string(navigations_.shown());
+  // What a script the stand-in models gives, as JSON: `document.URL` the address of the document it
+  // runs in, a whole number itself (a host's probe whether the page runs scripts), anything else null.
+  std::wstring evaluate(const std::wstring& script, const std::wstring& document) const {
+    if (script == L"document.URL") return json_string(document);
     const bool whole_number = !script.empty() && script.size() <= 9 &&
                               script.find_first_not_of(L"0123456789") == std::wstring::npos;
     return whole_number ? script : L"null";
+  }
+
+  // The test's commands about the page's own navigations and dialogs (see README.md).
+  bool web_view_command(const Command& command) {
+    if (command.name == "page_navigates") {
+      // The page goes to an address by itself (a link, location.href, the runtime's reload key).
+      const std::wstring to = to_wide(argument(command, 0));
+      JsonObject line = answer_line("page_navigates", command);
+      if (!closed_ && !to.empty()) {
+        page_.set_document_address(to);
+        if (const auto surface = surface_.lock()) surface->show_address(to);
+        // "slow": the server takes 3 s to answer, so that a later navigation replaces this one.
+        navigations_.started(to, false, argument(command, 1) == "slow" ? 3000u : 0u);
+      }
+      line.add("started", !closed_ && !to.empty());
+      finish(line);
+      return true;
+    }
+    if (command.name == "leave_dialog") {
+      JsonObject line = answer_line("leave_dialog", command);
+      line.add("answered", navigations_.answer_leave_dialog(argument(command, 0) == "leave"));
+      finish(line);
+      return true;
+    }
+    if (command.name == "script_dialog") {
+      script_dialog(command);
+      return true;
+    }
+    return false;
+  }
+
+  // script_dialog <alert|confirm|prompt> <message> [default text]: the page opens a script dialog. With
+  // the runtime's own dialogs off, ScriptDialogOpening is raised and the answer (Accept, ResultText)
+  // comes once the handler returned or its deferral completed; with them on, the runtime shows its own.
+  void script_dialog(const Command& command) {
+    const std::string& kind_name = argument(command, 0);
+    const COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = kind_name == "confirm" ? COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM
+                                                 : kind_name == "prompt" ? COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT
+                                                                         : COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+    if (default_script_dialogs_enabled(settings_)) {
+      JsonObject line = answer_line("ScriptDialogOpening", command);
+      line.add("runtime_dialog", true).add("handlers", 0);
+      finish(line);
+      return;
+    }
+    const auto args = ComPtr<ScriptDialogOpeningArgs>::adopt(new ScriptDialogOpeningArgs(
+        navigations_.shown(), kind, to_wide(argument(command, 1)), to_wide(argument(command, 2))));
+    auto handlers = std::make_shared<int>(0);
+    ScriptDialogOpeningArgs* raw = args.get();
+    const auto answered = [command, raw, handlers] {
+      JsonObject line = answer_line("ScriptDialogOpening", command);
+      line.add("runtime_dialog", false).add("handlers", *handlers).add("deferred", raw->deferred);
+      line.add("accepted", raw->accepted).add("result_text", raw->result_text.c_str());
+      finish(line);
+    };
+    args->on_deferral_complete = answered;
+    *handlers = raise<ICoreWebView2ScriptDialogOpeningEventHandler>(
+        events_, "ScriptDialogOpening", "ICoreWebView2ScriptDialogOpeningEventHandler", *this, args.get());
+    if (!args->deferred) answered();
   }
 
   ComPtr<ICoreWebView2Environment> environment_;

@@ -1,7 +1,6 @@
 #include "frames.hpp"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "../error_text.hpp"
 #include "../unique_handle.hpp"
@@ -77,17 +76,6 @@ void FrameBridges::follow(ICoreWebView2Frame* frame) {
          }),
          "its end is");
   frames_.push_back(std::move(followed));
-}
-
-bool sent_by_top_level_document(ICoreWebView2& webview, ICoreWebView2WebMessageReceivedEventArgs& args) {
-  wchar_t* raw_sender = nullptr;
-  const HRESULT sent = args.get_Source(&raw_sender);
-  const CoTaskString sender(raw_sender);
-  wchar_t* raw_shown = nullptr;
-  const HRESULT showing = webview.get_Source(&raw_shown);
-  const CoTaskString shown(raw_shown);
-  if (FAILED(sent) || FAILED(showing) || !sender || !shown) return false;
-  return std::wcscmp(sender.get(), shown.get()) == 0;
 }
 
 }  // namespace platform::win32

@@ -43,10 +43,4 @@ class FrameBridges {
   std::vector<std::unique_ptr<Followed>> frames_;
 };
 
-// Whether a message raised on the web view's own WebMessageReceived comes from the document the web
-// view shows now (the sender's address, Source, is the web view's). That event is documented for the
-// top-level document; should the runtime raise it for a frame's message too, the frame's own handler
-// above judges it, and a message of a document navigated away from would be answered in the next one.
-bool sent_by_top_level_document(webview2::ICoreWebView2& webview, webview2::ICoreWebView2WebMessageReceivedEventArgs& args);
-
 }  // namespace platform::win32

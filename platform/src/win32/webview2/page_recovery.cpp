@@ -28,11 +28,12 @@ constexpr wchar_t probe_script[] = L"1";
 }  // namespace
 
 PageRecovery::PageRecovery(HWND host, std::string game_address, std::function<ICoreWebView2*()> web_view,
-                           std::function<void()> make_again)
+                           std::function<void()> make_again, std::function<void()> own_page_follows)
     : host_(host),
       game_address_(std::move(game_address)),
       web_view_(std::move(web_view)),
-      make_again_(std::move(make_again)) {}
+      make_again_(std::move(make_again)),
+      own_page_follows_(std::move(own_page_follows)) {}
 
 PageRecovery::~PageRecovery() {
   if (host_ != nullptr && IsWindow(host_)) KillTimer(host_, timer_id);
@@ -57,6 +58,7 @@ void PageRecovery::renderer_exited() {
     return;
   }
   const std::wstring html = to_wide(detail::stopped_page_html(game_address_));
+  if (own_page_follows_) own_page_follows_();
   (void)web_view->NavigateToString(html.c_str());
 }
 

@@ -26,9 +26,10 @@ class PageRecovery {
   // `host` gets the recovery's timer (WM_TIMER with timer_id) and is where the question's owner is
   // found; `web_view` gives the current web view, or null while there is none; `make_again` asks for
   // a new web view in place of one whose page a Reload did not bring back (it may be called from
-  // inside the runtime's event and must not make it there).
+  // inside the runtime's event and must not make it there); `own_page_follows` is told before the
+  // shell's own page is navigated to.
   PageRecovery(HWND host, std::string game_address, std::function<webview2::ICoreWebView2*()> web_view,
-               std::function<void()> make_again);
+               std::function<void()> make_again, std::function<void()> own_page_follows);
   ~PageRecovery();
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
@@ -56,6 +57,7 @@ class PageRecovery {
   std::string game_address_;
   std::function<webview2::ICoreWebView2*()> web_view_;
   std::function<void()> make_again_;
+  std::function<void()> own_page_follows_;
   detail::RecentFailures restarts_ = detail::page_restarts();
   // While the renderer is reported unresponsive and has not been seen to answer: since its first
   // report, and when to ask.

@@ -17,6 +17,7 @@
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "runtime_missing_dialog.hpp"
+#include "script_dialogs.hpp"
 #include "url/url.hpp"
 #include "web_resource.hpp"
 #include "web_view_stopped_dialog.hpp"
@@ -30,6 +31,9 @@ constexpr UINT rebuild_message = WM_APP + 1;
 constexpr UINT keeps_stopping_message = WM_APP + 2;
 constexpr UINT not_rebuilt_message = WM_APP + 3;
 constexpr UINT continue_message = WM_APP + 4;
+constexpr UINT network_changed_message = WM_APP + 5;
+constexpr UINT script_dialog_message = WM_APP + 6;
+constexpr UINT top_level_message_message = WM_APP + 7;
 
 Error webview_error(HRESULT result) {
   return Error("failed to create webview: WebView2 error: " + error_description(static_cast<DWORD>(result)));
@@ -111,7 +115,8 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
   WebView* const made = view.get();
   view->recovery_ = std::make_unique<PageRecovery>(
       view->host_.get(), options.address, [made] { return made->webview_.get(); },
-      [made] { made->page_not_brought_back(); });
+      [made] { made->page_not_brought_back(); }, [made] { made->retry_->own_navigation_follows(); });
+  view->retry_ = std::make_unique<FailedLoadRetry>(view->host_.get(), [made] { return made->webview_.get(); });
 
   // The first web view is waited for here, before the window is shown.
   std::optional<Status> built;
@@ -120,6 +125,7 @@ Result<std::unique_ptr<WebView>> WebView::create(HWND parent, const WebViewOptio
     if (Status waited = dispatch_until([&] { return built.has_value(); }); !waited) return webview_error(waited.error());
   }
   if (!*built) return built->error();
+  view->network_changes_ = std::make_unique<NetworkChanges>(view->host_.get(), network_changed_message);
   view->move_focus();
   return view;
 }
@@ -298,9 +304,42 @@ Status WebView::add_event_handlers() {
         const CoTaskString uri(raw);
         if (FAILED(read)) return read;
         if (!options_.events->navigation_allowed(utf8_of(uri))) return args->put_Cancel(TRUE);
+        if (retry_) retry_->navigation_starting(*args);
+        leave_navigation_starting(*args, uri ? uri.get() : L"");
         return S_OK;
       }));
   if (!status) return status;
+
+  using NavigationCompleted =
+      EventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2, ICoreWebView2NavigationCompletedEventArgs>;
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_NavigationCompleted,
+                       &ICoreWebView2::remove_NavigationCompleted,
+                       NavigationCompleted::create([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                         if (args == nullptr) return S_OK;
+                         if (retry_) retry_->navigation_completed(*args);
+                         leave_navigation_completed(*args);
+                         return S_OK;
+                       }));
+  if (!status) return status;
+
+  // The page's script dialogs are ours (script_dialogs.hpp): the runtime's own cannot be answered by
+  // us, and one that asks whether to leave the page would hold the orderly close.
+  using ScriptDialogOpening = EventHandler<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2,
+                                           ICoreWebView2ScriptDialogOpeningEventArgs>;
+  status = add_handler(unregister_, webview_, &ICoreWebView2::add_ScriptDialogOpening,
+                       &ICoreWebView2::remove_ScriptDialogOpening,
+                       ScriptDialogOpening::create([this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+                         if (args != nullptr) script_dialog_opening(*args);
+                         return S_OK;
+                       }));
+  if (!status) return status;
+  {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (HRESULT result = webview_->get_Settings(settings.put()); FAILED(result) || !settings) {
+      return webview_error(FAILED(result) ? result : E_POINTER);
+    }
+    if (HRESULT result = settings->put_AreDefaultScriptDialogsEnabled(FALSE); FAILED(result)) return webview_error(result);
+  }
 
   using NewWindowRequested =
       EventHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2, ICoreWebView2NewWindowRequestedEventArgs>;
@@ -373,10 +412,7 @@ Status WebView::add_event_handlers() {
   status = add_handler(
       unregister_, webview_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
       WebMessageReceived::create([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        const ComPtr<ICoreWebView2> webview = webview_;
-        // Each request is judged once, by the handler of the document that sent it.
-        if (args == nullptr || !webview || !sent_by_top_level_document(*webview.get(), *args)) return S_OK;
-        bridge_message(*args, [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
+        if (args != nullptr) top_level_message(*args);
         return S_OK;
       }));
   if (!status) return status;
@@ -416,6 +452,10 @@ Status WebView::add_event_handlers() {
   if (!webview4) return {};
   frames_ = std::make_unique<FrameBridges>(
       [this](ICoreWebView2WebMessageReceivedEventArgs& args, std::function<void(const std::wstring&)> run_in_frame) {
+        // The frame's own event says the message is the frame's, also if the web view's came first.
+        for (TopLevelMessage& message : top_level_messages_) {
+          if (message.args.get() == &args) message.frames_own = true;
+        }
         bridge_message(args, std::move(run_in_frame));
       });
   using FrameCreated = EventHandler<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2, ICoreWebView2FrameCreatedEventArgs>;
@@ -425,6 +465,86 @@ Status WebView::add_event_handlers() {
                        if (frames_ && args != nullptr && SUCCEEDED(args->get_Frame(frame.put()))) frames_->follow(frame.get());
                        return S_OK;
                      }));
+}
+
+// A dialog the page opens. The orderly close answers the leave question itself, "Leave", so that the
+// page's pagehide and unload run; every other dialog is the player's, shown once the runtime's call
+// has returned (the page waits for the deferral meanwhile).
+void WebView::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs& args) {
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+  if (FAILED(args.get_Kind(&kind))) return;
+  if (on_left_) {
+    // A closing page's dialogs are not shown, as a closed tab's are not: the leave question is
+    // answered Leave, the rest Cancel.
+    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) (void)args.Accept();
+    return;
+  }
+  PendingScriptDialog dialog{ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs>::share(&args), {}, kind, "null", {}, {}};
+  wchar_t* raw = nullptr;
+  if (SUCCEEDED(args.get_Uri(&raw))) dialog.origin = detail::document_origin(utf8_of(CoTaskString(raw)));
+  raw = nullptr;
+  if (SUCCEEDED(args.get_Message(&raw))) {
+    const CoTaskString message(raw);
+    if (message) dialog.message = message.get();
+  }
+  raw = nullptr;
+  if (SUCCEEDED(args.get_DefaultText(&raw))) {
+    const CoTaskString text(raw);
+    if (text) dialog.default_text = text.get();
+  }
+  // Without a deferral the dialog would have to be shown inside the runtime's call: it is answered
+  // Cancel (Stay) instead.
+  if (FAILED(args.GetDeferral(dialog.deferral.put())) || !dialog.deferral || !host_) {
+    log::warning("a script dialog of the page was answered Cancel: it could not be deferred");
+    return;
+  }
+  script_dialogs_.push_back(std::move(dialog));
+  if (PostMessageW(host_.get(), script_dialog_message, 0, 0) == FALSE) {
+    (void)script_dialogs_.back().deferral->Complete();
+    script_dialogs_.pop_back();
+  }
+}
+
+void WebView::show_script_dialog() {
+  if (script_dialogs_.empty() || !host_) return;
+  const PendingScriptDialog dialog = std::move(script_dialogs_.front());
+  script_dialogs_.pop_front();
+  ScriptDialogRequest request;
+  request.kind = dialog.kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM        ? ScriptDialogKind::confirm
+                 : dialog.kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT       ? ScriptDialogKind::prompt
+                 : dialog.kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD ? ScriptDialogKind::leave_page
+                                                                               : ScriptDialogKind::alert;
+  request.origin = dialog.origin;
+  request.message = dialog.message;
+  request.default_text = dialog.default_text;
+  // Nothing of this object is used once the dialog's loop has run: the window may have closed meanwhile.
+  const ScriptDialogAnswer answer = ask_script_dialog(GetAncestor(host_.get(), GA_ROOT), request);
+  if (answer.accepted) {
+    if (request.kind == ScriptDialogKind::prompt) (void)dialog.args->put_ResultText(answer.text.c_str());
+    (void)dialog.args->Accept();
+  }
+  (void)dialog.deferral->Complete();
+}
+
+// The web view's own WebMessageReceived is the top-level document's (documented so); where the runtime
+// also raises it for a frame's message, that frame's own event follows with the same arguments. So the
+// message is judged once the runtime's call has returned: by the frame's handler if its event came,
+// otherwise here, in the top-level document. Its address (Source) decides nothing: it changes with the
+// document's fragment and history.pushState, and the web view's Source follows only later.
+void WebView::top_level_message(ICoreWebView2WebMessageReceivedEventArgs& args) {
+  if (!webview_ || !host_) return;
+  top_level_messages_.push_back({ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::share(&args), false});
+  if (PostMessageW(host_.get(), top_level_message_message, 0, 0) == FALSE) answer_top_level_message();
+}
+
+void WebView::answer_top_level_message() {
+  if (top_level_messages_.empty()) return;
+  const TopLevelMessage message = std::move(top_level_messages_.front());
+  top_level_messages_.pop_front();
+  const ComPtr<ICoreWebView2> webview = webview_;
+  if (message.frames_own || !webview) return;
+  bridge_message(*message.args.get(),
+                 [webview](const std::wstring& script) { (void)webview->ExecuteScript(script.c_str(), nullptr); });
 }
 
 // A text from a document's message channel, with that document's origin as the runtime reports it;
@@ -547,13 +667,25 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
     if (view != nullptr) view->keeps_stopping();
     return 0;
   } else if (message == WM_TIMER && wparam == leave_timer_id) {
-    if (view != nullptr) view->leave_timer();
+    if (view != nullptr) view->page_left();
     return 0;
   } else if (message == continue_message) {
     if (view != nullptr) view->run_continuation();
     return 0;
   } else if (message == not_rebuilt_message) {
     if (view != nullptr) view->not_rebuilt();
+    return 0;
+  } else if (message == WM_TIMER && wparam == FailedLoadRetry::timer_id) {
+    if (view != nullptr && view->retry_) view->retry_->timer();
+    return 0;
+  } else if (message == top_level_message_message) {
+    if (view != nullptr) view->answer_top_level_message();
+    return 0;
+  } else if (message == script_dialog_message) {
+    if (view != nullptr) view->show_script_dialog();
+    return 0;
+  } else if (message == network_changed_message) {
+    if (view != nullptr && view->retry_) view->retry_->network_changed();
     return 0;
   } else if (message == WM_TIMER && wparam == PageRecovery::timer_id) {
     // Nothing of the view is used once this returns: the page's question may have outlived it.
@@ -566,6 +698,8 @@ LRESULT CALLBACK WebView::host_procedure(HWND window, UINT message, WPARAM wpara
 // A page's close request (or the parent's teardown) destroys the host: the web view lets go of the
 // handle at once and closes its controller, so that nothing later touches a dead or reused handle.
 void WebView::host_destroyed() {
+  network_changes_.reset();  // no notification is posted to the window from here on
+  if (retry_) retry_->closing();
   SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
   (void)host_.release();
   finish_build(Error("failed to create webview: its window was closed"));
@@ -574,8 +708,11 @@ void WebView::host_destroyed() {
 
 void WebView::release_web_view() {
   build_.reset();  // a build in progress is given up
+  script_dialogs_.clear();  // their page is gone
+  top_level_messages_.clear();
   continuations_.clear();
   if (recovery_) recovery_->web_view_replaced();  // nothing of the old page is asked about any more
+  if (retry_) retry_->web_view_replaced();
   if (drop_targets_) drop_targets_->revoke();
   drop_targets_.reset();
   frames_.reset();
@@ -587,6 +724,7 @@ void WebView::release_web_view() {
 }
 
 WebView::~WebView() {
+  network_changes_.reset();
   if (host_) SetWindowLongPtrW(host_.get(), GWLP_USERDATA, 0);
   window_drop_target_.reset();
   release_web_view();

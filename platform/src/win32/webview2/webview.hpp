@@ -15,10 +15,12 @@
 
 #include "../com_apartment.hpp"
 #include "../com_ptr.hpp"
+#include "../network_changes.hpp"
 #include "../unique_handle.hpp"
 #include "backend.hpp"
 #include "download_path.hpp"
 #include "drop_target.hpp"
+#include "failed_load_retry.hpp"
 #include "frames.hpp"
 #include "page_recovery.hpp"
 #include "platform/result.hpp"
@@ -62,14 +64,13 @@ class WebView {
   // the top-level window is minimised or hidden, so the window says so.
   void set_visible(bool visible);
   // Lets the page leave as a closed tab's page does: hidden, then navigated to an empty document
-  // (beforeunload without a prompt, pagehide, unload). `left` runs from the message loop once the
-  // empty document is the page's or the limit of close/page_leave.hpp has passed; at once when there is
-  // no page (a page that closed itself).
+  // (beforeunload answered "Leave" without a prompt, pagehide, unload). `left` runs from the message
+  // loop once that navigation has completed or the limit of close/page_leave.hpp has passed; at once
+  // when there is no page (a page that closed itself).
   void leave_page(std::function<void()> left);
 
  private:
-  // The host's timer of the page's leave: it asks whether the empty document is there, and ends the
-  // leave (once it is, at the limit, or at once from the loop).
+  // The host's timer that ends the page's leave (at the limit, or at once from the loop).
   static constexpr UINT_PTR leave_timer_id = 1;
   WebView() = default;
   static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -95,7 +96,12 @@ class WebView {
   void bridge_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args,
                       std::function<void(const std::wstring& script)> run_in_sender);
   void host_destroyed();
-  void leave_timer();
+  void leave_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs& args, const std::wstring& uri);
+  void leave_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs& args);
+  void top_level_message(webview2::ICoreWebView2WebMessageReceivedEventArgs& args);
+  void answer_top_level_message();
+  void script_dialog_opening(webview2::ICoreWebView2ScriptDialogOpeningEventArgs& args);
+  void show_script_dialog();
   void continue_leave_from_loop();
   void page_left();
   void release_web_view();
@@ -111,9 +117,26 @@ class WebView {
   bool wanted_visible_ = true;  // what the window asks for
   bool focus_when_visible_ = false;  // the focus was asked for while the page was hidden
   std::function<void()> on_left_;  // set while the page leaves
-  std::chrono::steady_clock::time_point leave_deadline_;
-  std::shared_ptr<char> leave_asking_;  // while the page leaves; the script answers hold it weakly
-  bool leave_done_ = false;             // the leave ends at the next tick of its timer
+  bool awaiting_leave_navigation_ = false;   // the empty document's navigation has not started yet
+  std::optional<UINT64> leave_navigation_id_;  // once it has
+  // The page's script dialogs, each shown from a host message of its own once the runtime's call
+  // has returned; the runtime waits for each one's deferral.
+  struct PendingScriptDialog {
+    ComPtr<webview2::ICoreWebView2ScriptDialogOpeningEventArgs> args;
+    ComPtr<webview2::ICoreWebView2Deferral> deferral;
+    webview2::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
+    std::string origin;
+    std::wstring message;
+    std::wstring default_text;
+  };
+  std::deque<PendingScriptDialog> script_dialogs_;
+  // Messages of the web view's own event, answered from a host message each, in their order, unless
+  // a frame's own event claimed them meanwhile.
+  struct TopLevelMessage {
+    ComPtr<webview2::ICoreWebView2WebMessageReceivedEventArgs> args;
+    bool frames_own = false;
+  };
+  std::deque<TopLevelMessage> top_level_messages_;
   WebViewOptions options_;      // as created: a new web view after a failure is made the same way
   WindowHandle host_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
@@ -129,6 +152,8 @@ class WebView {
   bool failure_posted_ = false;   // a rebuild (or the end) is on its way as our own message
   std::string not_rebuilt_reason_;
   std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<FailedLoadRetry> retry_;
+  std::unique_ptr<NetworkChanges> network_changes_;  // once the first web view is there
   // A web view whose browser process ended, or whose hung page a Reload did not bring back, is made
   // again at most this often a minute; the next such end is fatal.
   static constexpr std::size_t rebuilds_per_minute = 3;
