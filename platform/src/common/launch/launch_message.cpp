@@ -2,6 +2,7 @@
 #include "launch_message.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "platform/env.hpp"
@@ -194,25 +195,36 @@ LaunchFrameReader::State LaunchFrameReader::feed(std::string_view bytes) {
   return state_;
 }
 
+namespace {
+
+// An activated frame's payload: the token, the startup id and the launch payload, split at the two
+// 0x00 bytes; nullopt when they are missing.
+std::optional<std::array<std::string_view, 3>> activated_fields(std::string_view payload) {
+  const std::size_t token_end = payload.find('\0');
+  if (token_end == std::string_view::npos) return std::nullopt;
+  const std::size_t startup_id_end = payload.find('\0', token_end + 1);
+  if (startup_id_end == std::string_view::npos) return std::nullopt;
+  return std::array<std::string_view, 3>{payload.substr(0, token_end),
+                                         payload.substr(token_end + 1, startup_id_end - token_end - 1),
+                                         payload.substr(startup_id_end + 1)};
+}
+
+}  // namespace
+
 std::optional<Launch> LaunchFrameReader::launch() const {
   if (state_ != State::complete) return std::nullopt;
   if (kind_ == launch_message_kind) return decode_launch_message(kind_, payload_.data(), payload_.size());
-  const std::string_view payload(payload_);
-  const std::size_t token_end = payload.find('\0');
-  const std::size_t startup_id_end = token_end == std::string_view::npos ? token_end : payload.find('\0', token_end + 1);
-  if (startup_id_end == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = payload.substr(startup_id_end + 1);
+  const auto fields = activated_fields(payload_);
+  if (!fields) return std::nullopt;
+  const std::string_view rest = (*fields)[2];
   return decode_launch_message(launch_message_kind, rest.data(), rest.size());
 }
 
 LaunchActivation LaunchFrameReader::activation() const {
   if (state_ != State::complete || kind_ != activated_launch_frame_kind) return {};
-  const std::string_view payload(payload_);
-  const std::size_t token_end = payload.find('\0');
-  const std::size_t startup_id_end = token_end == std::string_view::npos ? token_end : payload.find('\0', token_end + 1);
-  if (startup_id_end == std::string_view::npos) return {};
-  return {accepted_activation_token(payload.substr(0, token_end)),
-          accepted_activation_token(payload.substr(token_end + 1, startup_id_end - token_end - 1))};
+  const auto fields = activated_fields(payload_);
+  if (!fields) return {};
+  return {accepted_activation_token((*fields)[0]), accepted_activation_token((*fields)[1])};
 }
 
 }  // namespace platform::detail

@@ -51,8 +51,8 @@ const std::optional<std::string> handed_lock_text = [] {
   return text;
 }();
 
-// The launcher's tokens as this process was given them, for a hand-over: GTK takes them out of the
-// environment when it opens the display, before the guard runs, and the backend clears what GTK leaves.
+// The launcher's tokens as this process was given them, for a hand-over: the backend takes them out
+// of the environment before it starts any process, before the guard runs.
 const detail::LaunchActivation launch_activation = launch_activation_from_environment();
 
 // The lock a launcher took for this process: accepted only when the variable names, in plain

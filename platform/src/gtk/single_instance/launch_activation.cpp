@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <utility>
 
 #include "handover_client.hpp"
 
@@ -20,8 +19,7 @@ namespace {
 std::optional<std::string> pending;
 
 // This process's own launch tokens, taken out of the environment before any process was started.
-std::string own_activation_token;
-std::string own_startup_id;
+detail::LaunchActivation own;
 
 bool on_wayland() {
 #ifdef GDK_WINDOWING_WAYLAND
@@ -41,26 +39,20 @@ std::string token_for_this_display(const detail::LaunchActivation& activation) {
 }  // namespace
 
 void take_own_launch_tokens() {
-  for (auto [variable, kept] : {std::pair{activation_token_variable, &own_activation_token},
-                                std::pair{startup_id_variable, &own_startup_id}}) {
-    if (const char* value = std::getenv(variable); value != nullptr) *kept = detail::accepted_activation_token(value);
-    unsetenv(variable);
-  }
+  own = launch_activation_from_environment();
+  unsetenv(activation_token_variable);
+  unsetenv(startup_id_variable);
 }
 
 void adopt_own_launch_tokens() {
+  const std::string token = token_for_this_display(own);
+  if (token.empty()) return;
   GdkDisplay* display = gdk_display_get_default();
 #ifdef GDK_WINDOWING_WAYLAND
-  if (on_wayland()) {
-    const std::string& token = own_activation_token.empty() ? own_startup_id : own_activation_token;
-    if (!token.empty()) gdk_wayland_display_set_startup_notification_id(display, token.c_str());
-    return;
-  }
+  if (GDK_IS_WAYLAND_DISPLAY(display)) gdk_wayland_display_set_startup_notification_id(display, token.c_str());
 #endif
 #ifdef GDK_WINDOWING_X11
-  if (GDK_IS_X11_DISPLAY(display) && !own_startup_id.empty()) {
-    gdk_x11_display_set_startup_notification_id(display, own_startup_id.c_str());
-  }
+  if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_startup_notification_id(display, token.c_str());
 #endif
 }
 
