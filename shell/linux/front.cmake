@@ -37,10 +37,17 @@ function(talvenor_linux_front front program)
   set(extension_dir "${TALVENOR_PROGRAM_FROM_PREFIX}/${extension_folder}")
   set_target_properties(platform_web_process PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${extension_dir}")
   add_dependencies(${program} platform_web_process)
+  # And the network process's GIO module, found the same way.
+  get_target_property(module_folder platform_network_process PLATFORM_FOLDER)
+  set(module_dir "${TALVENOR_PROGRAM_FROM_PREFIX}/${module_folder}")
+  set_target_properties(platform_network_process PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${module_dir}")
+  add_dependencies(${program} platform_network_process)
 
   install(TARGETS ${front} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(TARGETS ${program} RUNTIME DESTINATION "${TALVENOR_PROGRAM_FROM_PREFIX}")
   # A library is not run: no execute bits (Debian policy).
   install(TARGETS platform_web_process LIBRARY DESTINATION "${extension_dir}"
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(TARGETS platform_network_process LIBRARY DESTINATION "${module_dir}"
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

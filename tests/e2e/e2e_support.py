@@ -8,6 +8,7 @@ fixture's `xvfb` is then an X server, and on Wayland it refuses every X11 tool w
 Everything started here is stopped here; a missing tool fails the test with the tool's name.
 """
 
+import glob
 import http.server
 import os
 import queue
@@ -607,6 +608,51 @@ def children_of(pid):
         except OSError:
             pass
     return children
+
+
+def process_tree(root):
+    """{pid: name} of `root` and all its descendants."""
+    children = {}
+    for stat_path in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat_path) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        pid = int(stat_path.split("/")[2])
+        children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(pid)
+    tree, todo = {}, [root]
+    while todo:
+        pid = todo.pop()
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                tree[pid] = f.read().strip()
+        except OSError:
+            continue
+        todo += children.get(pid, [])
+    return tree
+
+
+def all_processes():
+    """{pid: name} of every process on the machine."""
+    found = {}
+    for comm in glob.glob("/proc/[0-9]*/comm"):
+        try:
+            with open(comm) as f:
+                found[int(comm.split("/")[2])] = f.read().strip()
+        except OSError:
+            pass
+    return found
+
+
+def environment(pid):
+    """The environment `pid` was started with ({} when it is gone or not ours to read)."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            entries = f.read().split(b"\0")
+    except OSError:
+        return {}
+    return dict(e.decode(errors="replace").split("=", 1) for e in entries if b"=" in e)
 
 
 def process_stat(pid):

@@ -22,6 +22,8 @@ FRONT = "usr/bin/talvenor-desktop"
 PROGRAM = "usr/lib/talvenor-desktop/talvenor-desktop"
 # The web engine's extension that gives cross-origin-isolated pages shared memory, beside the program.
 WEB_PROCESS_EXTENSION = "usr/lib/talvenor-desktop/web-process/libshared-memory.so"
+# The GIO module that sets TLS up early in the engine's network process, beside the program.
+NETWORK_PROCESS_MODULE = "usr/lib/talvenor-desktop/network-process/libtls-warm-up.so"
 # Lintian takes the front, a static PIE, for a library without dependencies; the package says why not.
 LINTIAN_OVERRIDES = "usr/share/lintian/overrides/talvenor"
 DESKTOP_ENTRY = "usr/share/applications/com.vornhaldt.talvenor.desktop"
@@ -103,7 +105,7 @@ class DebianPackageTest(DisplayTestCase):
             if not mode.startswith("d"):
                 files[path.removeprefix("./")] = (mode, owner)
         expected = {FRONT: "-rwxr-xr-x", PROGRAM: "-rwxr-xr-x", WEB_PROCESS_EXTENSION: "-rw-r--r--",
-                    DESKTOP_ENTRY: "-rw-r--r--", METAINFO: "-rw-r--r--",
+                    NETWORK_PROCESS_MODULE: "-rw-r--r--", DESKTOP_ENTRY: "-rw-r--r--", METAINFO: "-rw-r--r--",
                     LINTIAN_OVERRIDES: "-rw-r--r--",
                     **{icon: "-rw-r--r--" for icon in ICONS}, **{doc: "-rw-r--r--" for doc in POLICY_FILES}}
         self.assertEqual(set(files), set(expected))
@@ -111,7 +113,7 @@ class DebianPackageTest(DisplayTestCase):
             self.assertEqual(files[path], (mode, "root/root"), path)
 
     def test_programs_and_the_extension_are_stripped_x86_64_files(self):
-        for path in (FRONT, PROGRAM, WEB_PROCESS_EXTENSION):
+        for path in (FRONT, PROGRAM, WEB_PROCESS_EXTENSION, NETWORK_PROCESS_MODULE):
             with open(self.unpacked(path), "rb") as f:
                 header = f.read(64)
             self.assertEqual(header[:4], b"\x7fELF", path)
@@ -144,7 +146,7 @@ class DebianPackageTest(DisplayTestCase):
         os.mkdir(os.path.join(work, "debian"))
         open(os.path.join(work, "debian", "control"), "w").close()
         computed = run("dpkg-shlibdeps", "-O", self.unpacked(FRONT), self.unpacked(PROGRAM),
-                       self.unpacked(WEB_PROCESS_EXTENSION), cwd=work)
+                       self.unpacked(WEB_PROCESS_EXTENSION), self.unpacked(NETWORK_PROCESS_MODULE), cwd=work)
         self.assertEqual(computed.returncode, 0, computed.stderr)
         match = re.search(r"^shlibs:Depends=(.*)$", computed.stdout, re.MULTILINE)
         self.assertIsNotNone(match, computed.stdout)

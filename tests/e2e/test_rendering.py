@@ -7,7 +7,8 @@ import os
 import shutil
 import unittest
 
-from e2e_support import DisplayTestCase, Screenshot, colour, geometry, near, wait_until
+from e2e_support import (DisplayTestCase, Screenshot, all_processes, colour, environment, geometry, near,
+                         process_tree, wait_until)
 
 CANVAS_COLOUR = "#3060c0"
 WEBGL_COLOUR = "#c03060"
@@ -48,51 +49,6 @@ WEBGL_PAGE = f"""<!doctype html>
 
 def gpu_present():
     return bool(glob.glob("/dev/dri/renderD*") or glob.glob("/dev/dri/card*") or os.path.exists("/dev/nvidiactl"))
-
-
-def process_tree(root):
-    """{pid: name} of `root` and all its descendants."""
-    children = {}
-    for stat_path in glob.glob("/proc/[0-9]*/stat"):
-        try:
-            with open(stat_path) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        pid = int(stat_path.split("/")[2])
-        children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(pid)
-    tree, todo = {}, [root]
-    while todo:
-        pid = todo.pop()
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                tree[pid] = f.read().strip()
-        except OSError:
-            continue
-        todo += children.get(pid, [])
-    return tree
-
-
-def all_processes():
-    """{pid: name} of every process on the machine."""
-    found = {}
-    for comm in glob.glob("/proc/[0-9]*/comm"):
-        try:
-            with open(comm) as f:
-                found[int(comm.split("/")[2])] = f.read().strip()
-        except OSError:
-            pass
-    return found
-
-
-def environment(pid):
-    """The environment `pid` was started with ({} when it is gone or not ours to read)."""
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as f:
-            entries = f.read().split(b"\0")
-    except OSError:
-        return {}
-    return dict(e.decode(errors="replace").split("=", 1) for e in entries if b"=" in e)
 
 
 def thread_names(pid):

@@ -116,6 +116,16 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(const de
 
 int GtkBackend::run(const std::function<void()>& on_ready) {
   on_ready();
+  // The program's bus was good from the start: whoever connected to it meanwhile (GTK, the engine's
+  // processes) waited in its socket's queue for the daemon. Only now, with the game's page on its way,
+  // does the program wait for the daemon itself; without it the address goes, so that no later helper
+  // is given it (the processes started so far keep one that refuses them, as if there were no bus;
+  // the address was the program's own, set only where there was none).
+  if (private_bus_ && !private_bus_->wait_until_running()) {
+    log::warning("the program's own session bus (dbus-daemon) did not start; the engine runs without one");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    private_bus_.reset();
+  }
   // quit() may already have been called from inside the ready event.
   if (!exit_code_) g_main_loop_run(loop_);
   return exit_code_.value_or(0);

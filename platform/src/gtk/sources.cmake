@@ -32,6 +32,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/web_view/file_drop.cpp
   src/gtk/web_view/local_origin.cpp
   src/gtk/web_view/local_schemes.cpp
+  src/gtk/web_view/network_process_modules.cpp
   src/gtk/web_view/page_leave.cpp
   src/gtk/web_view/page_scripts.cpp
   src/gtk/web_view/shortcut_keys.cpp
@@ -54,6 +55,19 @@ set_target_properties(platform_web_process PROPERTIES OUTPUT_NAME "shared-memory
   PLATFORM_FOLDER "${PLATFORM_WEB_PROCESS_FOLDER}")
 target_include_directories(platform_web_process PRIVATE src/gtk)
 target_link_libraries(platform_web_process PRIVATE PkgConfig::PLATFORM_WEB_PROCESS)
+
+# The network process's GIO module (network_process/): GLib loads it into the engine's network
+# process from the folder beside the program that its property PLATFORM_FOLDER names, which the
+# program puts in GIO_EXTRA_MODULES while it starts that process; placed as the extension is.
+set(PLATFORM_NETWORK_PROCESS_FOLDER "network-process")
+pkg_check_modules(PLATFORM_GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0 gmodule-2.0)
+add_library(platform_network_process MODULE src/gtk/network_process/tls_warm_up.cpp)
+add_library(talvenor::platform_network_process ALIAS platform_network_process)
+set_target_properties(platform_network_process PROPERTIES OUTPUT_NAME "tls-warm-up" PREFIX "lib"
+  PLATFORM_FOLDER "${PLATFORM_NETWORK_PROCESS_FOLDER}")
+target_link_libraries(platform_network_process PRIVATE PkgConfig::PLATFORM_GIO Threads::Threads)
 set(PLATFORM_BACKEND_DEFINITIONS
   PLATFORM_WEB_PROCESS_FOLDER="${PLATFORM_WEB_PROCESS_FOLDER}"
-  PLATFORM_SHARED_MEMORY_EXTENSION="$<TARGET_FILE_NAME:platform_web_process>")
+  PLATFORM_SHARED_MEMORY_EXTENSION="$<TARGET_FILE_NAME:platform_web_process>"
+  PLATFORM_NETWORK_PROCESS_FOLDER="${PLATFORM_NETWORK_PROCESS_FOLDER}"
+  PLATFORM_TLS_WARM_UP_MODULE="$<TARGET_FILE_NAME:platform_network_process>")

@@ -9,6 +9,7 @@
 
 #include "downloads.hpp"
 #include "local_schemes.hpp"
+#include "network_process_modules.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -34,6 +35,8 @@ Result<WebContext> WebContext::create(const Context& context) {
     return Error("cannot create the web view's data folder " + data);
   }
 
+  // The engine starts its network process while the context is made (in the cookie manager's call).
+  const NetworkProcessModules network_process_modules;
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory",
       cache.c_str(), nullptr)));

@@ -1,0 +1,50 @@
+#include "network_process_modules.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/log.hpp"
+
+namespace platform::gtk {
+namespace {
+
+constexpr const char* variable = "GIO_EXTRA_MODULES";
+
+std::string modules_folder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !program.is_absolute()) return {};
+  return (program.parent_path() / PLATFORM_NETWORK_PROCESS_FOLDER).string();
+}
+
+}  // namespace
+
+NetworkProcessModules::NetworkProcessModules() {
+  const std::string folder = modules_folder();
+  std::error_code error;
+  if (folder.empty() ||
+      !std::filesystem::is_regular_file(std::filesystem::path(folder) / PLATFORM_TLS_WARM_UP_MODULE, error)) {
+    // Only a slower first connection: the engine's network process then reads its trust store when
+    // the page's first connection needs it.
+    log::warning("no " PLATFORM_TLS_WARM_UP_MODULE " in " +
+                 (folder.empty() ? std::string("the program's folder") : folder) +
+                 ": the first secure connection sets TLS up on its own");
+    return;
+  }
+  if (const char* value = std::getenv(variable)) before_ = value;
+  // A folder of the user's stays in the list; the search-path separator is ':' (G_SEARCHPATH_SEPARATOR).
+  const std::string value = before_ && !before_->empty() ? folder + ":" + *before_ : folder;
+  named_ = setenv(variable, value.c_str(), 1) == 0;
+}
+
+NetworkProcessModules::~NetworkProcessModules() {
+  if (!named_) return;
+  if (before_) {
+    setenv(variable, before_->c_str(), 1);
+  } else {
+    unsetenv(variable);
+  }
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,160 @@
+"""What the program sets up for the web engine's helper processes as it starts: the network process's
+TLS set-up begun before the page asks for anything, in that process alone; and, on a machine without a
+session bus, the program's own bus, whose address is good before its daemon runs and which holds the
+game up neither when the daemon is slow nor when it never starts.
+
+DESIGN: the pages are plain HTTP, so that nothing of the page itself makes the network process load
+GIO's TLS backend; a stand-in `dbus-daemon` first on PATH wraps the real one (slow to start) or never
+takes the socket at all.
+"""
+
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+
+from e2e_support import DisplayTestCase, all_processes, environment, process_tree, setting, wait_until
+
+PAGE = b"""<!doctype html><meta charset="utf-8"><title>game</title>
+<script>addEventListener("load", () => fetch("/report/loaded"));</script>"""
+
+TLS_MODULE = "libtls-warm-up.so"
+TLS_BACKEND = "libgiognutls.so"
+# How long the stand-in that never takes its socket would sleep: a figure no other process uses.
+STAND_IN_SLEEP = 117
+
+
+def mapped_files(pid):
+    """The paths of the files `pid` maps."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+
+
+def bus_call(address, method, *arguments):
+    """The reply of the bus daemon at `address` to `method`, as dbus-send prints it."""
+    done = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+                           "/org/freedesktop/DBus", "org.freedesktop.DBus." + method, *arguments],
+                          capture_output=True, text=True, timeout=10)
+    if done.returncode != 0:
+        raise AssertionError(f"{method} on {address}: {done.stderr.strip()}")
+    return done.stdout
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return [part.decode(errors="replace") for part in f.read().split(b"\0")[:-1]]
+    except OSError:
+        return None
+
+
+def maps_a(pid, name):
+    return any(os.path.basename(path) == name for path in mapped_files(pid))
+
+
+class EngineStartTest(DisplayTestCase):
+    pages = {"/game/": ("text/html; charset=utf-8", PAGE, [])}
+
+    def helpers(self, shell):
+        """(network process, web process) of the program's run, once both are there."""
+        found = wait_until(lambda: (shell.engine_processes("WebKitNetworkProcess") or [None])[0] and
+                           (shell.engine_processes("WebKitWebProcess") or [None])[0], 30)
+        self.assertTrue(found, "the engine's helper processes did not start")
+        return shell.engine_processes("WebKitNetworkProcess")[0], shell.engine_processes("WebKitWebProcess")[0]
+
+    def close(self, shell):
+        shell.process.send_signal(signal.SIGTERM)
+        self.assertEqual(shell.wait(timeout=20), 0)
+
+    def test_the_network_process_alone_sets_tls_up_before_the_page_asks(self):
+        program_folder = os.path.dirname(os.path.realpath(setting("TALVENOR_DESKTOP_PROGRAM")))
+        ours = os.path.join(program_folder, "network-process")
+        users = tempfile.mkdtemp(prefix="gio-modules-", dir=self.home)
+        # (the user's GIO_EXTRA_MODULES, what the network process is given, what the web process is given)
+        for given, network, web in ((None, ours, None), (users, ours + ":" + users, users)):
+            with self.subTest(user_modules=given):
+                shell = self.start(self.server.origin + "/game/", extra_env={"GIO_EXTRA_MODULES": given})
+                try:
+                    self.server.report("loaded", timeout=30)
+                    network_pid, web_pid = self.helpers(shell)
+                    # The page is plain HTTP: only the module can have loaded the TLS backend there.
+                    self.assertTrue(maps_a(network_pid, TLS_MODULE), "the network process has not the module")
+                    self.assertTrue(maps_a(network_pid, TLS_BACKEND), "the network process has no TLS backend")
+                    self.assertEqual(environment(network_pid).get("GIO_EXTRA_MODULES"), network)
+                    self.assertFalse(maps_a(web_pid, TLS_MODULE), "the web process loaded the module")
+                    self.assertEqual(environment(web_pid).get("GIO_EXTRA_MODULES"), web)
+                    self.close(shell)
+                    self.assertEqual(shell.stderr().strip(), b"")
+                finally:
+                    shell.stop()
+
+    def stand_in_daemon(self, script):
+        """A folder holding a `dbus-daemon` that runs `script` (sh), for the front of PATH."""
+        folder = tempfile.mkdtemp(prefix="bus-stand-in-", dir=self.home)
+        path = os.path.join(folder, "dbus-daemon")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + script + "\n")
+        os.chmod(path, stat.S_IRWXU)
+        return folder
+
+    def no_desktop_bus(self):
+        if shutil.which("dbus-launch"):
+            self.skipTest("dbus-launch is installed: D-Bus clients start the session bus themselves here")
+
+    def test_a_slow_bus_answers_whoever_came_before_it_ran(self):
+        self.no_desktop_bus()
+        # The daemon takes its socket only when the test lets it.
+        real = os.path.realpath(shutil.which("dbus-daemon"))
+        go = os.path.join(self.home, "let-the-bus-run")
+        folder = self.stand_in_daemon(f'while [ ! -e "{go}" ]; do sleep 0.05; done\nexec "{real}" "$@"')
+        shell = self.start(self.server.origin + "/game/",
+                           extra_env={"PATH": folder + os.pathsep + os.environ["PATH"]})
+        network_pid = wait_until(lambda: (shell.engine_processes("WebKitNetworkProcess") or [None])[0], 20)
+        self.assertTrue(network_pid, "the engine's network process did not start")
+        address = environment(network_pid).get("DBUS_SESSION_BUS_ADDRESS", "")
+        self.assertTrue(address.startswith("unix:path="), f"the network process was given no bus: {address!r}")
+        # A client of the address before the daemon runs waits for it and is answered.
+        client = subprocess.Popen(["dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+                                   "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        self.assertIsNone(client.poll(), "the client did not wait for the daemon")
+        open(go, "w").close()
+        output, errors = client.communicate(timeout=10)
+        self.assertIn('string "org.freedesktop.DBus"', output, errors)
+        self.server.report("loaded", timeout=30)
+        _, web_pid = self.helpers(shell)
+        self.assertEqual(environment(web_pid).get("DBUS_SESSION_BUS_ADDRESS"), address)
+        self.close(shell)
+        self.assertFalse(os.path.exists(os.path.dirname(address[len("unix:path="):])),
+                         "the bus's folder was left behind")
+
+    def test_a_bus_that_never_runs_holds_nothing_up(self):
+        self.no_desktop_bus()
+        for name, script in (("never takes the socket", f"exec sleep {STAND_IN_SLEEP}"), ("fails at once", "exit 1")):
+            with self.subTest(daemon=name):
+                folder = self.stand_in_daemon(script)
+                shell = self.start(self.server.origin + "/game/",
+                                   extra_env={"PATH": folder + os.pathsep + os.environ["PATH"]})
+                try:
+                    self.server.report("loaded", timeout=30)
+                    network_pid, _ = self.helpers(shell)
+                    address = environment(network_pid).get("DBUS_SESSION_BUS_ADDRESS", "")
+                    self.assertTrue(address.startswith("unix:path="), f"no address of the program's own: {address!r}")
+                    # Given up within seconds: a client is refused at once instead of waiting for good.
+                    with self.assertRaisesRegex(AssertionError, "Connection refused|No such file"):
+                        bus_call(address, "ListNames")
+                    self.close(shell)
+                finally:
+                    shell.stop()
+                stand_ins = [pid for pid in all_processes() if command_line(pid) == ["sleep", str(STAND_IN_SLEEP)]]
+                self.assertEqual(stand_ins, [], "the daemon that never took its socket was left behind")
+                self.assertFalse(os.path.exists(os.path.dirname(address[len("unix:path="):])),
+                                 "the bus's folder was left behind")
+
+if __name__ == "__main__":
+    unittest.main()
