@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -159,4 +160,35 @@ GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launcher, const g
   snprintf(event, sizeof event, "spawned %s", base ? base + 1 : argv[0]);
   mark(event);
   return process;
+}
+
+/* --- the first connection to a server (the page's host), in whichever process makes it --- */
+
+int connect(int fd, const struct sockaddr* address, socklen_t length) {
+  static int seen;
+  if (address && (address->sa_family == AF_INET || address->sa_family == AF_INET6) && !seen++) {
+    mark("first connection to a server");
+  }
+  return REAL(connect)(fd, address, length);
+}
+
+/* --- TLS in the network process: its trust store (read early by our GIO module), its first connection --- */
+
+static void mark_first(int* seen, const char* event) {
+  if (!(*seen)++) mark(event);
+}
+
+GTlsDatabase* g_tls_backend_get_default_database(GTlsBackend* backend) {
+  static int seen;
+  const int first = !seen;
+  mark_first(&seen, "TLS trust store begin");
+  GTlsDatabase* database = REAL(g_tls_backend_get_default_database)(backend);
+  if (first) mark("TLS trust store end");
+  return database;
+}
+
+GIOStream* g_tls_client_connection_new(GIOStream* base, GSocketConnectable* identity, GError** error) {
+  static int seen;
+  mark_first(&seen, "first TLS client connection");
+  return REAL(g_tls_client_connection_new)(base, identity, error);
 }
