@@ -17,15 +17,13 @@ import tempfile
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, all_processes, environment, process_tree, setting, wait_until
+from e2e_support import DisplayTestCase, environment, setting, wait_until
 
 PAGE = b"""<!doctype html><meta charset="utf-8"><title>game</title>
 <script>addEventListener("load", () => fetch("/report/loaded"));</script>"""
 
 TLS_MODULE = "libtls-warm-up.so"
 TLS_BACKEND = "libgiognutls.so"
-# How long the stand-in that never takes its socket would sleep: a figure no other process uses.
-STAND_IN_SLEEP = 117
 
 
 def mapped_files(pid):
@@ -42,14 +40,6 @@ def bus_call(address, method, *arguments):
     if done.returncode != 0:
         raise AssertionError(f"{method} on {address}: {done.stderr.strip()}")
     return done.stdout
-
-
-def command_line(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return [part.decode(errors="replace") for part in f.read().split(b"\0")[:-1]]
-    except OSError:
-        return None
 
 
 def maps_a(pid, name):
@@ -135,9 +125,10 @@ class EngineStartTest(DisplayTestCase):
 
     def test_a_bus_that_never_runs_holds_nothing_up(self):
         self.no_desktop_bus()
-        for name, script in (("never takes the socket", f"exec sleep {STAND_IN_SLEEP}"), ("fails at once", "exit 1")):
+        for name, script in (("never takes the socket", "exec sleep 120"), ("fails at once", "exit 1")):
             with self.subTest(daemon=name):
-                folder = self.stand_in_daemon(script)
+                # The stand-in leaves its process id (which exec keeps) beside itself.
+                folder = self.stand_in_daemon('echo $$ > "$(dirname "$0")/pid"\n' + script)
                 shell = self.start(self.server.origin + "/game/",
                                    extra_env={"PATH": folder + os.pathsep + os.environ["PATH"]})
                 try:
@@ -151,8 +142,9 @@ class EngineStartTest(DisplayTestCase):
                     self.close(shell)
                 finally:
                     shell.stop()
-                stand_ins = [pid for pid in all_processes() if command_line(pid) == ["sleep", str(STAND_IN_SLEEP)]]
-                self.assertEqual(stand_ins, [], "the daemon that never took its socket was left behind")
+                with open(os.path.join(folder, "pid")) as f:
+                    stand_in = int(f.read())
+                self.assertFalse(os.path.exists(f"/proc/{stand_in}"), "the daemon that never ran was left behind")
                 self.assertFalse(os.path.exists(os.path.dirname(address[len("unix:path="):])),
                                  "the bus's folder was left behind")
 
