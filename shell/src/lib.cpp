@@ -14,6 +14,7 @@
 #include "platform/app.hpp"
 #include "platform/env.hpp"
 #include "platform/fatal.hpp"
+#include "platform/network.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/thread.hpp"
 #include "platform/window.hpp"
@@ -80,6 +81,11 @@ platform::Context create_context() {
 }  // namespace
 
 void run() {
+  // The game's host is looked up while the program and the web engine start (nothing for an address
+  // that does not parse: setup() stops with the reason).
+  if (const url::ParseResult game_url = url::parse(game_address_text())) {
+    platform::look_up_host_early(game_url.value().href());
+  }
   platform::AppDescription description;
   description.add_plugin(platform::single_instance_guard(reactivate));
   description.set_setup(setup);

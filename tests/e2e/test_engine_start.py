@@ -1,15 +1,23 @@
 """What the program sets up for the web engine's helper processes as it starts: the network process's
-TLS set-up begun before the page asks for anything, in that process alone; and, on a machine without a
-session bus, the program's own bus, whose address is good before its daemon runs and which holds the
-game up neither when the daemon is slow nor when it never starts.
+TLS set-up begun before the page asks for anything, in that process alone; the game's host looked up by
+the program itself before the engine's network process asks, unless a proxy takes the request; and, on
+a machine without a session bus, the program's own bus, whose address is good before its daemon runs
+and which holds the game up neither when the daemon is slow nor when it never starts.
 
 DESIGN: the pages are plain HTTP, so that nothing of the page itself makes the network process load
 GIO's TLS backend; a stand-in `dbus-daemon` first on PATH wraps the real one (slow to start) or never
-takes the socket at all.
+takes the socket at all. For the lookup the program runs in a mount namespace of its own whose
+/etc/resolv.conf names a DNS server of the test's on a loopback address; the server answers after a
+moment, long enough to tell from the querying socket which process asked (root only).
 """
 
+import glob
 import os
+import random
 import shutil
+import socket
+import struct
+import threading
 import signal
 import stat
 import subprocess
@@ -17,7 +25,7 @@ import tempfile
 import time
 import unittest
 
-from e2e_support import DisplayTestCase, environment, setting, wait_until
+from e2e_support import DisplayTestCase, ProxyRecorder, environment, setting, wait_until
 
 PAGE = b"""<!doctype html><meta charset="utf-8"><title>game</title>
 <script>addEventListener("load", () => fetch("/report/loaded"));</script>"""
@@ -147,6 +155,141 @@ class EngineStartTest(DisplayTestCase):
                 self.assertFalse(os.path.exists(f"/proc/{stand_in}"), "the daemon that never ran was left behind")
                 self.assertFalse(os.path.exists(os.path.dirname(address[len("unix:path="):])),
                                  "the bus's folder was left behind")
+
+class DnsServer:
+    """A DNS server on a loopback address of its own that knows one name (A: 127.0.0.1, AAAA: none) and
+    answers after ANSWER_DELAY; each query is kept as (monotonic time, name, the pid that asked)."""
+
+    ANSWER_DELAY = 0.4
+
+    def __init__(self, name):
+        self.name = name.lower()
+        self.address = f"127.53.{random.randrange(1, 255)}.{random.randrange(1, 255)}"
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind((self.address, 53))
+        self.queries = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                packet, peer = self.socket.recvfrom(4096)
+            except OSError:
+                return
+            name, qtype, end = self._question(packet)
+            # The asking socket stays open until the answer comes: its owner is found meanwhile.
+            with self.lock:
+                self.queries.append((time.monotonic(), name, socket_owner(peer[1])))
+            threading.Timer(self.ANSWER_DELAY, self._answer, (packet, peer, name, qtype, end)).start()
+
+    @staticmethod
+    def _question(packet):
+        labels, at = [], 12
+        while packet[at]:
+            labels.append(packet[at + 1:at + 1 + packet[at]].decode("ascii", "replace"))
+            at += 1 + packet[at]
+        qtype = struct.unpack_from(">H", packet, at + 1)[0]
+        return ".".join(labels).lower(), qtype, at + 5
+
+    def _answer(self, packet, peer, name, qtype, end):
+        known = name == self.name
+        flags = 0x8180 if known else 0x8183  # a response, recursion available; NXDOMAIN for others
+        records = b""
+        if known and qtype == 1:
+            records = b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 4) + socket.inet_aton("127.0.0.1")
+        header = packet[:2] + struct.pack(">HHHHH", flags, 1, 1 if records else 0, 0, 0)
+        try:
+            self.socket.sendto(header + packet[12:end] + records, peer)
+        except OSError:
+            pass
+
+    def askers(self):
+        with self.lock:
+            return [(at, pid) for at, name, pid in self.queries if name == self.name]
+
+    def stop(self):
+        self.socket.close()
+
+
+def socket_owner(port):
+    """The pid of the process holding the UDP socket bound to local `port`, or None."""
+    inode = None
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        try:
+            with open(table) as f:
+                for line in f.readlines()[1:]:
+                    fields = line.split()
+                    if int(fields[1].rsplit(":", 1)[1], 16) == port:
+                        inode = fields[9]
+        except OSError:
+            continue
+    if inode is None:
+        return None
+    target = f"socket:[{inode}]"
+    for fd_folder in glob.glob("/proc/[0-9]*/fd"):
+        try:
+            for fd in os.listdir(fd_folder):
+                if os.readlink(os.path.join(fd_folder, fd)) == target:
+                    return int(fd_folder.split("/")[2])
+        except OSError:
+            continue
+    return None
+
+
+class EarlyLookupTest(DisplayTestCase):
+    pages = {"/game/": ("text/html; charset=utf-8", PAGE, [])}
+    host = "game.lookup.talvenor-e2e.test"
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root and unshare: the program gets a resolver of the test's in a mount namespace")
+        self.dns = DnsServer(self.host)
+        self.addCleanup(self.dns.stop)
+        self.resolv = os.path.join(self.home, "resolv.conf")
+        with open(self.resolv, "w") as f:
+            f.write(f"nameserver {self.dns.address}\noptions attempts:1 timeout:5\n")
+
+    def start_resolving(self, extra_env=None):
+        """The program in a mount namespace where /etc/resolv.conf names the test's server (the same
+        process: unshare and sh exec the next program)."""
+        script = 'mount --bind "$0" /etc/resolv.conf && exec "$@"'
+        return self.start(f"http://{self.host}:{self.server.port}/game/", extra_env=extra_env, program="unshare",
+                          args=("--mount", "--propagation", "private", "sh", "-c", script, self.resolv,
+                                setting("TALVENOR_DESKTOP")))
+
+    def test_the_program_asks_for_the_game_host_before_the_engine_does(self):
+        shell = self.start_resolving()
+        try:
+            self.server.report("loaded", timeout=30)
+            network = shell.engine_processes("WebKitNetworkProcess")
+            askers = self.dns.askers()
+            first_of_program = min((at for at, pid in askers if pid == shell.process.pid), default=None)
+            first_of_engine = min((at for at, pid in askers if pid in network), default=None)
+            self.assertIsNotNone(first_of_program, f"the program did not ask for {self.host}: {askers}")
+            self.assertIsNotNone(first_of_engine, f"the engine's network process did not ask: {askers}")
+            self.assertLess(first_of_program, first_of_engine)
+            shell.process.send_signal(signal.SIGTERM)
+            self.assertEqual(shell.wait(timeout=20), 0)
+        finally:
+            shell.stop()
+
+    def test_no_lookup_of_the_programs_own_when_a_proxy_takes_the_request(self):
+        proxy = ProxyRecorder()
+        self.addCleanup(proxy.stop)
+        shell = self.start_resolving(extra_env=proxy.environment)
+        try:
+            # The engine has set out for the game through the proxy: the program is past its start.
+            self.assertIn(self.host, proxy.first_request(timeout=30))
+            time.sleep(2 * DnsServer.ANSWER_DELAY)
+            self.assertEqual([pid for _, pid in self.dns.askers() if pid == shell.process.pid], [],
+                             "the program looked up a name that goes through the proxy")
+            shell.process.send_signal(signal.SIGTERM)
+            self.assertEqual(shell.wait(timeout=20), 0)
+        finally:
+            shell.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "close/page_leave.hpp"
+#include "host_lookup.hpp"
 #include "native_window.hpp"
 #include "platform/log.hpp"
 #include "session/engine_processes.hpp"
@@ -86,6 +87,8 @@ Status GtkBackend::create_event_loop(const Context& context) {
   Result<WebContext> created = WebContext::create(context);
   if (!created) return created.error();
   web_context_.emplace(std::move(created.value()));
+  // The network process now starts; it looks the game's host up only once it runs.
+  start_host_lookup(take_early_lookup_address());
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }

@@ -9,6 +9,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/gtk/backend.cpp
   src/gtk/colour_scheme.cpp
   src/gtk/env.cpp
+  src/gtk/host_lookup.cpp
   src/gtk/icon.cpp
   src/gtk/native_window.cpp
   src/gtk/random.cpp

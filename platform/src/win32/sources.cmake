@@ -5,6 +5,7 @@ set(PLATFORM_BACKEND_SOURCES
   src/win32/dpi.cpp
   src/win32/env.cpp
   src/win32/error_text.cpp
+  src/win32/host_lookup.cpp
   src/win32/icon.cpp
   src/win32/native_window.cpp
   src/win32/network_changes.cpp
