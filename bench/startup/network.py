@@ -55,6 +55,10 @@ SERVERS = {
     "h1": ("HTTP/1.1, one host", "https://game-h1.test/one/"),
 }
 SETTLE = 0.3  # the close comes this long after the page has loaded everything
+# With --dns: the names' server, a round trip away (the game host's address), and the caching resolver
+# beside the programs, as a desktop's stub resolver (systemd-resolved's address).
+NAME_SERVER = HOSTS["game.test"]
+STUB_RESOLVER = "127.0.0.53"
 IMMUTABLE = "public, max-age=31536000, immutable"
 
 # ---------------------------------------------------------------------------------------------------
@@ -401,13 +405,26 @@ def inside(args):
     # This mount namespace alone: the hosts and the certificate authority the programs see.
     subprocess.run(["mount", "--make-rprivate", "/"], check=True)
     with open(os.path.join(work, "hosts"), "w") as f:
-        f.write("127.0.0.1 localhost\n" + "".join(f"{ip} {host}\n" for host, ip in HOSTS.items()))
+        f.write("127.0.0.1 localhost\n" + ("" if args.dns else "".join(f"{ip} {host}\n" for host, ip in HOSTS.items())))
+    with open(os.path.join(work, "resolv.conf"), "w") as f:
+        f.write(f"nameserver {STUB_RESOLVER}\n")
+    stub = None
+    if args.dns:
+        # The caching resolver: every cold launch finds it empty (SIGHUP empties dnsmasq's cache), the
+        # warm launch right after finds what the cold one asked for, as a player's machine would.
+        stub = subprocess.Popen(["dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--pid-file=",
+                                 "--bind-interfaces", f"--listen-address={STUB_RESOLVER}", f"--server={NAME_SERVER}",
+                                 "--cache-size=1000", "--neg-ttl=300"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
     # The system's authorities and ours: the engine loads the whole bundle, as on a player's machine.
     with open(os.path.join(work, "ca-bundle.crt"), "wb") as bundle:
         for source in ("/etc/ssl/certs/ca-certificates.crt", os.path.join(work, "ca.pem")):
             with open(source, "rb") as f:
                 bundle.write(f.read())
-    for source, target in (("hosts", "/etc/hosts"), ("ca-bundle.crt", "/etc/ssl/certs/ca-certificates.crt")):
+    mounts = [("hosts", "/etc/hosts"), ("ca-bundle.crt", "/etc/ssl/certs/ca-certificates.crt")]
+    if args.dns:
+        mounts.append(("resolv.conf", "/etc/resolv.conf"))
+    for source, target in mounts:
         subprocess.run(["mount", "--bind", os.path.join(work, source), target], check=True)
     bench = Inside(work)
     nssdb = os.path.join(bench.home, ".pki", "nssdb")
@@ -431,6 +448,9 @@ def inside(args):
                 for racer in racers[shift:] + racers[:shift]:
                     profile = tempfile.mkdtemp(dir=work, prefix="profile-")
                     for kind in ("cold", "warm"):
+                        if stub is not None and kind == "cold":
+                            stub.send_signal(signal.SIGHUP)
+                            time.sleep(0.1)
                         sample = bench.launch(racer, SERVERS[server][1], profile)
                         results.setdefault((server, racer[0], kind), []).append(sample)
                         print(f"round {round_index + 1} {server} {racer[0]} {kind}: load {sample['load']:.0f} ms, "
@@ -442,6 +462,9 @@ def inside(args):
         load_after = os.getloadavg()[0]
     finally:
         bench.close()
+        if stub is not None:
+            stub.terminate()
+            stub.wait(5)
     with open(os.path.join(work, "results.json"), "w") as f:
         json.dump({"results": {"|".join(k): v for k, v in results.items()}, "load": [load_before, load_after]}, f)
 
@@ -491,15 +514,18 @@ def main():
     parser.add_argument("--shell", action="append", help="LABEL=PATH: a build of the shell to compare (repeatable)")
     parser.add_argument("--variant", action="append", help="LABEL:VAR=VALUE,...: the first shell with extra environment")
     parser.add_argument("--keep", action="store_true", help="keep the work folder (logs, capture)")
+    parser.add_argument("--dns", action="store_true",
+                        help="names from a DNS server a round trip away through a caching resolver, not /etc/hosts")
     parser.add_argument("--inside", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.inside:
         return inside(args)
     if os.geteuid() != 0:
         raise SystemExit("needs root: network and mount namespaces")
-    for tool, package in (("vde_switch", "vde-switch"), ("wirefilter", "vde-wirefilter"), ("nginx", "nginx-light"),
-                          ("certutil", "libnss3-tools"), ("tcpdump", "tcpdump"), ("openssl", "openssl"),
-                          ("chromium", "chromium"), ("Xvfb", "xvfb")):
+    tools = [("vde_switch", "vde-switch"), ("wirefilter", "vde-wirefilter"), ("nginx", "nginx-light"),
+             ("certutil", "libnss3-tools"), ("tcpdump", "tcpdump"), ("openssl", "openssl"),
+             ("chromium", "chromium"), ("Xvfb", "xvfb")] + ([("dnsmasq", "dnsmasq-base")] if args.dns else [])
+    for tool, package in tools:
         if shutil.which(tool) is None and not os.path.exists(f"/usr/sbin/{tool}"):
             raise SystemExit(f"{tool} is missing (Debian package {package}): run scripts/setup")
     work = tempfile.mkdtemp(prefix="talvenor-network-")
@@ -521,8 +547,15 @@ def main():
         time.sleep(1.0)  # nginx listening, tcpdump capturing
         rtt = network.round_trip()
         print(f"link up: round trip {rtt:.1f} ms", flush=True)
+        if args.dns:
+            records = [f"--host-record={host},{ip}" for host, ip in HOSTS.items()]
+            network.in_server(["dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--pid-file=",
+                               "--bind-interfaces", f"--listen-address={NAME_SERVER}", "--local-ttl=300",
+                               # a name without an IPv6 address answered "no data", as a zone's server does
+                               "--auth-zone=test", f"--auth-server=ns.test,{NAME_SERVER}", "--auth-ttl=300", *records],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         argv = [sys.executable, os.path.abspath(__file__), "--inside", work, "--rounds", str(args.rounds),
-                "--servers", args.servers]
+                "--servers", args.servers] + (["--dns"] if args.dns else [])
         for spec in args.shell or []:
             argv += ["--shell", spec]
         for spec in args.variant or []:
