@@ -87,11 +87,11 @@ Status GtkBackend::create_event_loop(const Context& context) {
   Result<WebContext> created = WebContext::create(context);
   if (!created) return created.error();
   web_context_.emplace(std::move(created.value()));
-  // The network process now starts; it looks the game's host up only once it runs.
-  start_host_lookup(take_early_lookup_address());
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error("cannot open the display (GTK could not be initialised)");
   }
+  // The network process is starting; it looks the game's host up only once it runs.
+  start_host_lookup(take_early_lookup_address());
   // After gtk_init, which sets the class to the capitalised program name.
   gdk_set_program_class(context.config.identifier.c_str());
   adopt_own_launch_tokens();

@@ -47,16 +47,17 @@ bool start_host_lookup(const std::string& address) {
   const bool web = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
   g_uri_unref(uri);
   if (!web || name.empty() || g_hostname_is_ip_address(name.c_str())) return false;
-  // The proxy resolver the engine's connections use by default (libsoup's): only a request that goes
-  // direct resolves the name on this machine.
-  gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), address.c_str(), nullptr, nullptr);
-  const bool direct = proxies != nullptr && proxies[0] != nullptr && proxies[1] == nullptr &&
-                      g_strcmp0(proxies[0], "direct://") == 0;
-  g_strfreev(proxies);
-  if (!direct) return false;
-  // As the engine asks (GIO's resolver: any family the machine has an address of, for a stream);
-  // a resolver that takes long keeps only this thread, which ends with the process if it must.
-  std::thread([name = std::move(name)] {
+  // In a thread of its own from here: the proxy resolver the engine's connections use by default
+  // (libsoup's) may take its time (a proxy auto-configuration script is fetched over the network), and
+  // only a request that goes direct resolves the name on this machine. Then the lookup as the engine
+  // asks (GIO's resolver: any family the machine has an address of, for a stream); a resolver that
+  // takes long keeps only this thread, which ends with the process if it must.
+  std::thread([address, name = std::move(name)] {
+    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), address.c_str(), nullptr, nullptr);
+    const bool direct = proxies != nullptr && proxies[0] != nullptr && proxies[1] == nullptr &&
+                        g_strcmp0(proxies[0], "direct://") == 0;
+    g_strfreev(proxies);
+    if (!direct) return;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
