@@ -1,9 +1,8 @@
 #include "network_process_modules.hpp"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
+#include "beside_program.hpp"
 #include "platform/log.hpp"
 
 namespace platform::gtk {
@@ -11,25 +10,15 @@ namespace {
 
 constexpr const char* variable = "GIO_EXTRA_MODULES";
 
-std::string modules_folder() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !program.is_absolute()) return {};
-  return (program.parent_path() / PLATFORM_NETWORK_PROCESS_FOLDER).string();
-}
-
 }  // namespace
 
 NetworkProcessModules::NetworkProcessModules() {
-  const std::string folder = modules_folder();
-  std::error_code error;
-  if (folder.empty() ||
-      !std::filesystem::is_regular_file(std::filesystem::path(folder) / PLATFORM_TLS_WARM_UP_MODULE, error)) {
+  const std::string folder = folder_beside_program(PLATFORM_NETWORK_PROCESS_FOLDER, PLATFORM_TLS_WARM_UP_MODULE);
+  if (folder.empty()) {
     // Only a slower first connection: the engine's network process then reads its trust store when
     // the page's first connection needs it.
-    log::warning("no " PLATFORM_TLS_WARM_UP_MODULE " in " +
-                 (folder.empty() ? std::string("the program's folder") : folder) +
-                 ": the first secure connection sets TLS up on its own");
+    log::warning("no " PLATFORM_NETWORK_PROCESS_FOLDER "/" PLATFORM_TLS_WARM_UP_MODULE
+                 " beside the program: the first secure connection sets TLS up on its own");
     return;
   }
   if (const char* value = std::getenv(variable)) before_ = value;

@@ -1,10 +1,9 @@
 #include "shared_memory.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "beside_program.hpp"
 #include "platform/log.hpp"
 #include "shared_memory_engines.hpp"
 #include "web_process/shared_memory_protocol.hpp"
@@ -12,13 +11,6 @@
 namespace platform::gtk {
 
 namespace protocol = shared_memory_protocol;
-
-std::string shared_memory_extension_folder() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !program.is_absolute()) return {};
-  return (program.parent_path() / PLATFORM_WEB_PROCESS_FOLDER).string();
-}
 
 SharedMemory::SharedMemory(WebKitWebContext* context) : context_(context) {
   const unsigned major = webkit_get_major_version();
@@ -29,12 +21,10 @@ SharedMemory::SharedMemory(WebKitWebContext* context) : context_(context) {
                  std::to_string(micro) + " is not an engine it was checked on");
     return;
   }
-  const std::string folder = shared_memory_extension_folder();
-  std::error_code error;
-  if (folder.empty() ||
-      !std::filesystem::is_regular_file(std::filesystem::path(folder) / PLATFORM_SHARED_MEMORY_EXTENSION, error)) {
-    log::warning("shared memory stays off: no " PLATFORM_SHARED_MEMORY_EXTENSION " in " +
-                 (folder.empty() ? std::string("the program's folder") : folder));
+  const std::string folder = folder_beside_program(PLATFORM_WEB_PROCESS_FOLDER, PLATFORM_SHARED_MEMORY_EXTENSION);
+  if (folder.empty()) {
+    log::warning("shared memory stays off: no " PLATFORM_WEB_PROCESS_FOLDER "/" PLATFORM_SHARED_MEMORY_EXTENSION
+                 " beside the program");
     return;
   }
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());

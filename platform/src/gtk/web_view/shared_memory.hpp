@@ -19,9 +19,6 @@ namespace platform::gtk {
 
 class SharedMemoryPage;
 
-// The folder of the extension, beside the running program (found through /proc/self/exe).
-std::string shared_memory_extension_folder();
-
 class SharedMemory {
  public:
   // Sets `context` up before anything loads in it. Stays off (with a warning) when the engine is not
