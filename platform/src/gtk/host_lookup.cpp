@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/network.hpp"
+#include "url/url.hpp"
 
 namespace platform {
 namespace {
@@ -39,14 +41,16 @@ std::string take_early_lookup_address() {
 }
 
 bool start_host_lookup(const std::string& address) {
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return false;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  std::string name = host != nullptr ? host : "";
-  const bool web = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
-  g_uri_unref(uri);
-  if (!web || name.empty() || g_hostname_is_ip_address(name.c_str())) return false;
+  const url::ParseResult parsed = url::parse(address);
+  if (!parsed) return false;
+  // A special URL's scheme and host come out of the parser lowercased, an IPv4 address in its
+  // dotted form and an IPv6 address in brackets.
+  const std::string_view scheme = parsed.value().scheme();
+  std::string name(parsed.value().hostname());
+  if ((scheme != "http" && scheme != "https") || name.empty() || name.front() == '[' ||
+      g_hostname_is_ip_address(name.c_str())) {
+    return false;
+  }
   // In a thread of its own from here: the proxy resolver the engine's connections use by default
   // (libsoup's) may take its time (a proxy auto-configuration script is fetched over the network), and
   // only a request that goes direct resolves the name on this machine. Then the lookup as the engine
