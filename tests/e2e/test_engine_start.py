@@ -40,6 +40,12 @@ def mapped_files(pid):
         return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
 
 
+def close(test, shell):
+    """Ends the program as a desktop's close or a service manager's stop does; it exits with 0."""
+    shell.process.send_signal(signal.SIGTERM)
+    test.assertEqual(shell.wait(timeout=20), 0)
+
+
 def bus_call(address, method, *arguments):
     """The reply of the bus daemon at `address` to `method`, as dbus-send prints it."""
     done = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
@@ -64,10 +70,6 @@ class EngineStartTest(DisplayTestCase):
         self.assertTrue(found, "the engine's helper processes did not start")
         return shell.engine_processes("WebKitNetworkProcess")[0], shell.engine_processes("WebKitWebProcess")[0]
 
-    def close(self, shell):
-        shell.process.send_signal(signal.SIGTERM)
-        self.assertEqual(shell.wait(timeout=20), 0)
-
     def test_the_network_process_alone_sets_tls_up_before_the_page_asks(self):
         program_folder = os.path.dirname(os.path.realpath(setting("TALVENOR_DESKTOP_PROGRAM")))
         ours = os.path.join(program_folder, "network-process")
@@ -85,7 +87,7 @@ class EngineStartTest(DisplayTestCase):
                     self.assertEqual(environment(network_pid).get("GIO_EXTRA_MODULES"), network)
                     self.assertFalse(maps_a(web_pid, TLS_MODULE), "the web process loaded the module")
                     self.assertEqual(environment(web_pid).get("GIO_EXTRA_MODULES"), web)
-                    self.close(shell)
+                    close(self, shell)
                     self.assertEqual(shell.stderr().strip(), b"")
                 finally:
                     shell.stop()
@@ -127,7 +129,7 @@ class EngineStartTest(DisplayTestCase):
         self.server.report("loaded", timeout=30)
         _, web_pid = self.helpers(shell)
         self.assertEqual(environment(web_pid).get("DBUS_SESSION_BUS_ADDRESS"), address)
-        self.close(shell)
+        close(self, shell)
         self.assertFalse(os.path.exists(os.path.dirname(address[len("unix:path="):])),
                          "the bus's folder was left behind")
 
@@ -147,7 +149,7 @@ class EngineStartTest(DisplayTestCase):
                     # Given up within seconds: a client is refused at once instead of waiting for good.
                     with self.assertRaisesRegex(AssertionError, "Connection refused|No such file"):
                         bus_call(address, "ListNames")
-                    self.close(shell)
+                    close(self, shell)
                 finally:
                     shell.stop()
                 with open(os.path.join(folder, "pid")) as f:
@@ -270,8 +272,7 @@ class EarlyLookupTest(DisplayTestCase):
             self.assertIsNotNone(first_of_program, f"the program did not ask for {self.host}: {askers}")
             self.assertIsNotNone(first_of_engine, f"the engine's network process did not ask: {askers}")
             self.assertLess(first_of_program, first_of_engine)
-            shell.process.send_signal(signal.SIGTERM)
-            self.assertEqual(shell.wait(timeout=20), 0)
+            close(self, shell)
         finally:
             shell.stop()
 
@@ -285,8 +286,7 @@ class EarlyLookupTest(DisplayTestCase):
             time.sleep(2 * DnsServer.ANSWER_DELAY)
             self.assertEqual([pid for _, pid in self.dns.askers() if pid == shell.process.pid], [],
                              "the program looked up a name that goes through the proxy")
-            shell.process.send_signal(signal.SIGTERM)
-            self.assertEqual(shell.wait(timeout=20), 0)
+            close(self, shell)
         finally:
             shell.stop()
 
