@@ -90,6 +90,15 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
                      lambda: [e for e in run.observations("NavigationCommitted") if e["uri"] == GAME_URL], START_TIMEOUT)
         return run, windows[0]
 
+    def end(self, run, window, how):
+        """Ends the program by the "close button" or the "end of the session"; it exits with 0."""
+        if how == "close button":
+            run.close_window(window)
+        else:
+            answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE))
+            self.assertFalse(answer["window_after"], "the window is gone when WM_ENDSESSION returns")
+        self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+
     def test_the_close_button_lets_the_page_leave_before_the_controller_closes(self):
         run, window = self.start()
         run.close_window(window)
@@ -134,12 +143,7 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
             with self.subTest(ended_by=how):
                 try:
                     run, window = self.start(ASK_BEFORE_LEAVING)
-                    if how == "close button":
-                        run.close_window(window)
-                    else:
-                        answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE))
-                        self.assertFalse(answer["window_after"], "the window is gone when WM_ENDSESSION returns")
-                    self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+                    self.end(run, window, how)
                     log = run.log()
                     self.assertEqual(close_sequence(log), EXPECTED_ASKING)
                     self.assertEqual([e for e in log if e.get("observation") == "ScriptDialogShown"], [],
@@ -175,12 +179,7 @@ class OrderlyCloseTest(wine_session.WindowToolTestCase):
         for how in ("close button", "end of the session"):
             with self.subTest(ended_by=how):
                 run, window = self.start({"TALVENOR_FAKE_WEBVIEW2_HOLD_NAVIGATION": "about:blank"})
-                if how == "close button":
-                    run.close_window(window)
-                else:
-                    answer = json.loads(self.tool("endsession", MAIN_WINDOW_CLASS, wine_session.WINDOW_TITLE))
-                    self.assertFalse(answer["window_after"], "the window is gone when WM_ENDSESSION returns")
-                self.assertEqual(run.wait_exit(EXIT_TIMEOUT), 0)
+                self.end(run, window, how)
                 log = run.log()
                 took = close_time(log)
                 self.assertGreaterEqual(took, HANDLER_TIME, "the page's handlers were not given their time")
